@@ -1,6 +1,7 @@
 #include "backoffice/OrigensRetaguarda.h"
 
 #include "foundation/core/Excecao.h"
+#include "foundation/core/PontoFalha.h"
 #include "foundation/database/Transacao.h"
 #include "sale/origens/ConclusaoHistorica.h"
 
@@ -68,6 +69,7 @@ void TGatewayOrigensFireDAC::Aplicar(const TPendenciaOrigem& origem) {
             throw EOrigemInvalida(QStringLiteral("Origem nao atualizada"));
     }
     tx.Confirmar();
+    PontoFalha("retaguarda.origem_aplicada");
 }
 
 void CancelarPreVendaServidor(TConexao& servidor, int preVenda, bool permitirFinalizada) {
@@ -86,6 +88,7 @@ void CancelarPreVendaServidor(TConexao& servidor, int preVenda, bool permitirFin
             throw EInvalidOpException(QStringLiteral("Situacao da pre-venda impede o cancelamento solicitado"));
     }
     tx.Confirmar();
+    PontoFalha("retaguarda.prevenda_cancelada");
 }
 
 TCancelarPreVendaAbertaFireDAC::TCancelarPreVendaAbertaFireDAC(TConexao* conexao) : FConexao(conexao) {

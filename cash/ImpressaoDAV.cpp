@@ -1,6 +1,7 @@
 #include "cash/ImpressaoDAV.h"
 
 #include "foundation/core/Excecao.h"
+#include "foundation/core/PontoFalha.h"
 
 namespace Kestro::PDV::Caixa {
 
@@ -18,6 +19,7 @@ TImpressaoDAV TProcessarImpressaoDAV::Executar(int Terminal, int DAV, int Operad
     QString erro;
     try {
         FImpressora->Imprimir(preparada.Texto);
+        PontoFalha("caixa.dav.impresso");
     } catch (const std::exception& e) {
         erro = MensagemExcecao(e);
         if (erro.isEmpty()) erro = QStringLiteral("Falha na impressao do DAV");

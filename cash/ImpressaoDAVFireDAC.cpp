@@ -3,6 +3,7 @@
 #include "cash/internal/TransacaoCaixa.h"
 #include "foundation/core/Hash.h"
 #include "foundation/core/Identificador.h"
+#include "foundation/core/PontoFalha.h"
 #include "foundation/database/Transacao.h"
 
 namespace Kestro::PDV::Caixa {
@@ -45,6 +46,7 @@ TImpressaoDAV TImpressaoDAVFireDAC::Preparar(int Terminal, int DAV, const QStrin
                     {{"T", Terminal}, {"D", DAV}, {"H", hash}, {"TEXTO", Texto}});
     }
     tx.Confirmar();
+    PontoFalha("caixa.dav.preparado");
     return Carregar(Terminal, DAV);
 }
 
@@ -89,6 +91,7 @@ bool TImpressaoDAVFireDAC::Reservar(int Terminal, int DAV, int Operador, bool Co
         concedida = true;
     }
     tx.Confirmar();
+    if (concedida) PontoFalha("caixa.dav.reservado");
     return concedida;
 }
 
@@ -109,6 +112,17 @@ void TImpressaoDAVFireDAC::Concluir(int Terminal, int DAV, const QString& Token,
         throw EInvalidOpException(QStringLiteral("Resultado de impressao DAV imutavel"));
     }
     tx.Confirmar();
+    PontoFalha("caixa.dav.concluido");
+}
+
+int TImpressaoDAVFireDAC::ExpirarReservasInstanciaAnterior(int Terminal) {
+    TTransacao tx = TransacaoPropria(*FConexao);
+    const int64_t n = tx.Executar(
+        QStringLiteral("update TB_PDV_DAV_IMPRESSAO set ESTADO = 'INCERTA', RESERVADA_ATE = null, ERRO = :ERRO "
+                       "where TERMINAL = :T and ESTADO = 'IMPRIMINDO'"),
+        {{"ERRO", QStringLiteral("Impressao interrompida; conferir papel e usar copia explicita")}, {"T", Terminal}});
+    tx.Confirmar();
+    return int(n);
 }
 
 QString TImpressaoDAVFireDAC::ConsultarEstado(TConexao& Conexao, int Terminal, int DAV) {

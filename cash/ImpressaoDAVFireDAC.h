@@ -24,6 +24,11 @@ public:
 
     // The row's state, or an empty text when the DAV was never prepared here.
     static QString ConsultarEstado(BancoDados::TConexao& Conexao, int Terminal, int DAV);
+    // Every print the terminal's previous copy was making ("IMPRIMINDO"),
+    // once the instance lock proves that copy dead: uncertain at once (its
+    // bytes may have left), so the supervisor's explicit copy is allowed
+    // without waiting for the reservation to lapse; how many.
+    int ExpirarReservasInstanciaAnterior(int Terminal);
 
 private:
     std::shared_ptr<BancoDados::TConexao> FConexao;

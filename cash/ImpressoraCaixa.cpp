@@ -58,6 +58,18 @@ void TImpressoraCaixaKac::ImprimirVias(const QString& Texto, int Vias) {
             if (p.CortaPapel) p.CortarPapel(false);
         }
     });
+    ComprovarPeloStatus();
+}
+
+void TImpressoraCaixaKac::ComprovarPeloStatus() {
+    TKacPosPrinter& p = *FImpressora;
+    // Bytes that left prove nothing about the paper: where the status can be
+    // read, only a status read after the job does, as for the DANFE.
+    if (!p.PodeSondarStatus()) return;
+    const QString falha =
+        Impressao::FalhaStatusAposImpressao(p.LerStatusImpressora(1), QStringLiteral("comprovante"),
+                                            QStringLiteral("Confira o papel antes de imprimir de novo."));
+    if (!falha.isEmpty()) throw Impressao::EPosPrinterException(falha);
 }
 
 void TImpressoraCaixaKac::AvancarPapel(int Linhas, bool Cortar, bool Parcial) {

@@ -44,7 +44,12 @@ public:
     // sem perda na codificacao solicitada." otherwise) with a line feed, the
     // gap between receipts and, when the printer cuts, a full cut. Without tag
     // interpretation a printer buffer holding another operation's lines
-    // refuses: "Impressora possui texto pendente de outra operacao".
+    // refuses: "Impressora possui texto pendente de outra operacao". On a
+    // printer whose status can be read (PodeSondarStatus) the print counts
+    // only when the status read after the job proves it: no answer, off line,
+    // no paper, cover open or an error raise EPosPrinterException (the
+    // Impressao::FalhaStatusAposImpressao text), so the receipt's uncertain
+    // road applies. A printer without status keeps the job's return as proof.
     void ImprimirVias(const QString& Texto, int Vias) override;
     // "Quantidade de linhas invalida" below 0; nothing for 0 lines without a cut.
     void AvancarPapel(int Linhas, bool Cortar, bool Parcial);
@@ -52,6 +57,8 @@ public:
     void CortarPapel(bool Parcial) override;
 
 private:
+    void ComprovarPeloStatus();
+
     std::shared_ptr<Impressao::TKacPosPrinter> FImpressora;
     int FVias;
     bool FInterpretarTags;

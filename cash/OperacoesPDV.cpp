@@ -154,6 +154,7 @@ int TMovimentacoesCaixaPDV::RetomarComprovantesNaPartida(bool ExibirAvisos) cons
     const int terminal = TerminalAtual();
     const auto persistencia = Persistencia();
     (void)persistencia->ExpirarReservasRecebimentoInstanciaAnterior(terminal);
+    (void)persistencia->ExpirarReservasDAVInstanciaAnterior(terminal);
     const QStringList ids = persistencia->ComprovantesNaoImpressos(terminal);
     for (const QString& id : ids) RetomarComprovante(id, ExibirAvisos);
     return int(ids.size());

@@ -74,6 +74,8 @@ public:
     // Per payment form of the operator's day: what a sangria may take.
     virtual QList<TSaldoFinalizadoraSangria> SaldosSangria(int Terminal, int Operador, const QDate& Referencia) = 0;
     virtual QString EstadoImpressaoDAV(int Terminal, int DAV) = 0;
+    // TImpressaoDAVFireDAC::ExpirarReservasInstanciaAnterior.
+    virtual int ExpirarReservasDAVInstanciaAnterior(int Terminal) = 0;
     virtual std::shared_ptr<IArmazenamentoImpressaoDAV> ArmazenamentoDAV() = 0;
 };
 
@@ -142,7 +144,8 @@ public:
     // At the program's start, once the single-instance guard proved the
     // earlier copy gone: the customer receipts it was printing become
     // uncertain at once (the customer-account screen offers their reprint),
-    // and the receipts of the movement day's sangrias and suprimentos (the
+    // so do the DAVs it was printing (the supervisor's explicit copy allowed
+    // at once), and the receipts of the movement day's sangrias and suprimentos (the
     // openings' funds among them) it registered and never printed print now.
     // A failed print is a pendency as in Executar. Returns how many printed.
     int RetomarComprovantesNaPartida(bool ExibirAvisos) const;

@@ -94,6 +94,10 @@ public:
         return TImpressaoDAVFireDAC::ConsultarEstado(*FLocal, Terminal, DAV);
     }
 
+    int ExpirarReservasDAVInstanciaAnterior(int Terminal) override {
+        return TImpressaoDAVFireDAC(FLocal).ExpirarReservasInstanciaAnterior(Terminal);
+    }
+
     std::shared_ptr<IArmazenamentoImpressaoDAV> ArmazenamentoDAV() override {
         return std::make_shared<TImpressaoDAVFireDAC>(FLocal);
     }

@@ -186,7 +186,7 @@ TFrmCupomAbertura::TFrmCupomAbertura(QWidget* dono, const TContextoTelaAberturaV
     Teclado->setObjectName(QStringLiteral("TecladoTouch"));
     Teclado->hide();
     VincularTecladoTouch(Teclado, btnTeclado, pnlBotton);
-    // The fields it types into, in its order; the state is a list, chosen on it.
+    // The fields it types into, in its order; the state is chosen by its two letters.
     Teclado->Vincular(edtCPF_CNPJ, QStringLiteral("CPF / CNPJ"), mtDocumento);
     Teclado->Vincular(edtNOME, QStringLiteral("Nome do cliente"), mtTexto);
     Teclado->Vincular(edtTELEFONE, QStringLiteral("Telefone"), mtDocumento);
@@ -195,6 +195,7 @@ TFrmCupomAbertura::TFrmCupomAbertura(QWidget* dono, const TContextoTelaAberturaV
     Teclado->Vincular(edtCEP, QStringLiteral("CEP"), mtDocumento);
     Teclado->Vincular(edtBAIRRO, QStringLiteral("Bairro"), mtTexto);
     Teclado->Vincular(edtCIDADE, QStringLiteral("Cidade"), mtTexto);
+    Teclado->Vincular(edtUF, QStringLiteral("UF"), mtTexto);
     connect(btnTeclado, &QPushButton::clicked, this, [this] { TecladoTouchClick(); });
     connect(Teclado, &TFraEntradaTouchPDV::OnLayout, this, [this] { LayoutTeclado(); });
 
@@ -250,9 +251,8 @@ TFrmCupomAbertura::TFrmCupomAbertura(QWidget* dono, const TContextoTelaAberturaV
     connect(edtCEP, &QLineEdit::editingFinished, this, [this] { edtCEP->setText(CEPExibido(edtCEP->text())); });
     connect(btnClienteBusca, &QPushButton::clicked, this, [this] { ProcurarCliente(); });
     connect(btnClienteLimpar, &QPushButton::clicked, this, [this] {
-        FEscolhido.reset();
         edtNOME->clear();
-        LimparCamposCliente();
+        NomeAlterado(); // also when the name was empty already
     });
 
     FPedidoAbertura =
@@ -306,21 +306,29 @@ void TFrmCupomAbertura::LimparCamposCliente() {
 }
 
 // A registered customer's name fills its data and locks the document; any
-// other name is a consumer typed in, whose data the operator gives.
+// other name is a consumer typed in, whose data the operator gives; no name,
+// no customer.
 void TFrmCupomAbertura::NomeAlterado() {
     const QString nome = edtNOME->text().trimmed();
+    if (nome.isEmpty()) {
+        FEscolhido.reset();
+        FCadastrado = false;
+        LimparCamposCliente();
+        // The lookup offers every released customer again.
+        if (QCompleter* lookup = edtNOME->completer()) lookup->setCompletionPrefix(QString());
+        return;
+    }
     const auto cadastrado = [this](const Vendas::TConsumidorVenda& c, const QString& situacao) {
         MostrarCliente(c, situacao);
         edtCPF_CNPJ->setEnabled(false);
         FCadastrado = true;
     };
-    if (!nome.isEmpty() && FEscolhido && FEscolhido->first.Nome.trimmed().compare(nome, Qt::CaseInsensitive) == 0)
+    if (FEscolhido && FEscolhido->first.Nome.trimmed().compare(nome, Qt::CaseInsensitive) == 0)
         return cadastrado(FEscolhido->first, FEscolhido->second);
     FEscolhido.reset();
-    if (!nome.isEmpty())
-        for (const Vendas::TClienteBusca& c : FClientes)
-            if (c.Nome.trimmed().compare(nome, Qt::CaseInsensitive) == 0)
-                return cadastrado(Vendas::ConsumidorDaConsulta(c), c.Situacao);
+    for (const Vendas::TClienteBusca& c : FClientes)
+        if (c.Nome.trimmed().compare(nome, Qt::CaseInsensitive) == 0)
+            return cadastrado(Vendas::ConsumidorDaConsulta(c), c.Situacao);
     // A registered customer's data goes with its name; what the operator
     // typed for a consumer stays while the name is being corrected.
     const bool saiuDoCadastro = FCadastrado;

@@ -58,6 +58,19 @@ qint64 Agora() { return QDateTime::currentMSecsSinceEpoch(); }
 
 QString Indisponivel(const QString& operacao) { return operacao + QStringLiteral(" indisponivel nesta versao"); }
 
+// The final page's colours by fiscal state.
+constexpr QRgb CorTotalNormal = 0xFF105A4B;
+constexpr QRgb CorTotalPendencia = 0xFF792C3B;
+constexpr QRgb CorFiscalNormal = 0xFFEAF1F7;
+constexpr QRgb CorFiscalPendencia = 0xFFFCE8E8;
+constexpr QRgb CorFiscalAguardando = 0xFFFBEFD3;
+
+// The change is what the operator reads out to the customer: as legible as the total.
+QFont FonteTrocoFinal() { return FonteTela(36, true); }
+QString TextoTroco(Currency troco) {
+    return troco > Currency() ? QStringLiteral("R$ ") + Moeda(troco) : QStringLiteral("Sem troco");
+}
+
 // Clears the screen's SiTef action mark on every way out.
 struct TFimAcaoSiTef {
     bool* Marca;
@@ -354,28 +367,37 @@ void TFrmCupomFechamento::CriarComponentes() {
     lblTotalFinal = new QLabel(painelTotal);
     lblTotalFinal->setFont(FonteTela(46, true));
     vt->addWidget(lblEstadoFinal);
-    auto* rotuloTotal = new QLabel(QStringLiteral("Total da venda"), painelTotal);
-    rotuloTotal->setFont(FonteTela(14));
-    vt->addWidget(rotuloTotal);
+    lblRotuloTotalFinal = new QLabel(QStringLiteral("Total da venda"), painelTotal);
+    lblRotuloTotalFinal->setObjectName(QStringLiteral("lblRotuloTotalFinal"));
+    lblRotuloTotalFinal->setFont(FonteTela(14));
+    vt->addWidget(lblRotuloTotalFinal);
     vt->addWidget(lblTotalFinal);
     vt->addStretch(1);
     auto* grupoResumo = new QGroupBox(QStringLiteral("Resumo da venda"), fechamento);
     auto* resumo = new QVBoxLayout(grupoResumo);
     lblPagoFinal = new QLabel(grupoResumo);
     lblPagoFinal->setFont(FonteTela(18, true));
+    lblRotuloTroco = new QLabel(QStringLiteral("Troco"), grupoResumo);
+    lblRotuloTroco->setObjectName(QStringLiteral("lblRotuloTroco"));
     lblTrocoFinal = new QLabel(grupoResumo);
     lblTrocoFinal->setObjectName(QStringLiteral("lblTrocoFinal"));
-    // The change is what the operator reads out to the customer: as legible as the total.
-    lblTrocoFinal->setFont(FonteTela(36, true));
+    lblTrocoFinal->setFont(FonteTrocoFinal());
     resumo->addWidget(new QLabel(QStringLiteral("Valor pago"), grupoResumo));
     resumo->addWidget(lblPagoFinal);
-    resumo->addWidget(new QLabel(QStringLiteral("Troco"), grupoResumo));
+    resumo->addWidget(lblRotuloTroco);
     resumo->addWidget(lblTrocoFinal);
-    lblMensagemUsuario = new QLabel(grupoResumo);
+    // The fiscal outcome in the colour of its state (awaited, pending, settled).
+    pnlFiscalFinal = new TPainelPDV(QColor(CorFiscalNormal), grupoResumo);
+    pnlFiscalFinal->setObjectName(QStringLiteral("pnlFiscalFinal"));
+    pnlFiscalFinal->SetCanto(12);
+    auto* fiscal = new QVBoxLayout(pnlFiscalFinal);
+    fiscal->setContentsMargins(12, 10, 12, 10);
+    lblMensagemUsuario = new QLabel(pnlFiscalFinal);
     lblMensagemUsuario->setObjectName(QStringLiteral("lblMensagemUsuario"));
     lblMensagemUsuario->setWordWrap(true);
-    resumo->addWidget(lblMensagemUsuario);
-    resumo->addStretch(1);
+    fiscal->addWidget(lblMensagemUsuario);
+    fiscal->addStretch(1);
+    resumo->addWidget(pnlFiscalFinal, 1);
     hf->addWidget(painelTotal, 56);
     hf->addWidget(grupoResumo, 44);
     FPaginas->addWidget(fechamento);
@@ -846,8 +868,7 @@ void TFrmCupomFechamento::MostrarPagina(TPaginaFechamento pagina) {
     if (pagina == TPaginaFechamento::pfFechamento) {
         lblTotalFinal->setText(QStringLiteral("R$ ") + Moeda(FResumo.Total));
         lblPagoFinal->setText(QStringLiteral("R$ ") + Moeda(CalcularPagoVenda(FModelo)));
-        lblTrocoFinal->setText(FResumo.Troco > Currency() ? QStringLiteral("R$ ") + Moeda(FResumo.Troco)
-                                                          : QStringLiteral("Sem troco"));
+        lblTrocoFinal->setText(TextoTroco(FResumo.Troco));
         lblEstadoFinal->setText(QStringLiteral("Finalizando venda..."));
         MostrarMensagemUsuario(QStringLiteral("Conferindo o pagamento."));
     }
@@ -971,9 +992,17 @@ void TFrmCupomFechamento::AplicarResultadoFiscal(TEstadoFiscalCheckout estado, c
     btnAvancar->setDefault(a.AvancarPadrao);
     lblContagem->setVisible(a.ContagemVisivel);
     FBarra->setVisible(a.ContagemVisivel);
+    lblRotuloTroco->setVisible(a.TrocoVisivel);
     lblTrocoFinal->setVisible(a.TrocoVisivel);
     FConsultarApos = Agora() + 1000;
-    QString cor = QStringLiteral("#105A4B");
+    // Every state starts from the summary's own labels: a state that follows a pending one gets them back.
+    lblTotalFinal->setText(QStringLiteral("R$ ") + Moeda(FResumo.Total));
+    lblRotuloTotalFinal->setText(QStringLiteral("Total da venda"));
+    lblRotuloTroco->setText(QStringLiteral("Troco"));
+    lblTrocoFinal->setText(TextoTroco(FResumo.Troco));
+    lblTrocoFinal->setFont(FonteTrocoFinal());
+    QRgb corTotal = CorTotalNormal;
+    QRgb corFiscal = CorFiscalNormal;
     switch (estado) {
     case fcLiberado:
         lblEstadoFinal->setText(QStringLiteral("Venda concluída"));
@@ -985,7 +1014,13 @@ void TFrmCupomFechamento::AplicarResultadoFiscal(TEstadoFiscalCheckout estado, c
     case fcReaberto:
         lblEstadoFinal->setText(QStringLiteral("Pendência fiscal registrada"));
         btnAvancar->setText(estado == fcIntervencao ? QStringLiteral("Regularizar NFC-e") : QStringLiteral("Voltar aos itens"));
-        cor = QStringLiteral("#792C3B");
+        // Where the change was read: what the NFC-e asks of the operator.
+        lblRotuloTroco->setText(QStringLiteral("NFC-e"));
+        lblTrocoFinal->setText(estado == fcIntervencao ? QStringLiteral("Pendência fiscal")
+                                                       : QStringLiteral("Corrija os itens"));
+        lblTrocoFinal->setFont(FonteTela(30, true));
+        corTotal = CorTotalPendencia;
+        corFiscal = CorFiscalPendencia;
         break;
     case fcCancelado:
         lblEstadoFinal->setText(QStringLiteral("Venda cancelada"));
@@ -995,10 +1030,13 @@ void TFrmCupomFechamento::AplicarResultadoFiscal(TEstadoFiscalCheckout estado, c
     case fcPendente:
         lblEstadoFinal->setText(QStringLiteral("Emissão em andamento"));
         btnAvancar->setText(QStringLiteral("Aguardando SEFAZ"));
+        corFiscal = CorFiscalAguardando;
         break;
     }
     findChild<QWidget*>(QStringLiteral("pnlTotalFinal"))
-        ->setStyleSheet(QStringLiteral("#pnlTotalFinal { background: %1; } #pnlTotalFinal QLabel { color: white; }").arg(cor));
+        ->setStyleSheet(QStringLiteral("#pnlTotalFinal { background: %1; } #pnlTotalFinal QLabel { color: white; }")
+                            .arg(QColor(corTotal).name()));
+    pnlFiscalFinal->SetFundo(QColor(corFiscal));
     MostrarMensagemUsuario(mensagem);
     if (a.TemporizadorAtivo) {
         tmResumo->start();
@@ -1073,15 +1111,11 @@ void TFrmCupomFechamento::VoltarClick() {
     if (!FPaginasHabilitadas || EncerrarSeVendaTerminada()) return;
     ConferirVendaSelecionada();
     CarregarComercial();
-    for (const TPagamentoVenda& p : FModelo.Pagamentos) {
-        if (p.Meio == TMeioPagamentoVenda::mpSiTef &&
-            (p.Estado == TEstadoPagamento::epEmProcessamento || p.Estado == TEstadoPagamento::epResultadoDesconhecido ||
-             p.Estado == TEstadoPagamento::epCancelamentoPendente)) {
-            TMensagemControl::ShowAviso(QStringLiteral("Pagamento SiTef pendente"),
-                                        QStringLiteral("A venda continua aberta com o pagamento pendente. Para retomar, "
-                                                       "abra o fechamento e use Verificar TEF."));
-            return;
-        }
+    if (PagamentoSiTefPendente()) {
+        TMensagemControl::ShowAviso(QStringLiteral("Pagamento SiTef pendente"),
+                                    QStringLiteral("A venda continua aberta com o pagamento pendente. Para retomar, "
+                                                   "abra o fechamento e use Verificar TEF."));
+        return;
     }
     if (FModelo.Estado == TEstadoVenda::evEmPagamento) {
         if (!FContexto.RetornarItens)
@@ -1091,6 +1125,47 @@ void TFrmCupomFechamento::VoltarClick() {
     }
     if (FContexto.AtualizarVendaSelecionada) FContexto.AtualizarVendaSelecionada();
     FecharCom(Servico()->Recuperar(FVendaID).Estado == TEstadoVenda::evConcluida ? Mensagens::mrOk : Mensagens::mrCancel);
+}
+
+bool TFrmCupomFechamento::PagamentoSiTefPendente() const {
+    for (const TPagamentoVenda& p : FModelo.Pagamentos)
+        if (p.Meio == TMeioPagamentoVenda::mpSiTef &&
+            (p.Estado == TEstadoPagamento::epEmProcessamento || p.Estado == TEstadoPagamento::epResultadoDesconhecido ||
+             p.Estado == TEstadoPagamento::epCancelamentoPendente))
+            return true;
+    return false;
+}
+
+QString TFrmCupomFechamento::EsperaNoEncerramento() const {
+    if (FReimprimindoSiTef || (FContexto.SiTef.EmAndamento && FContexto.SiTef.EmAndamento()))
+        return QStringLiteral("o dialogo do cartao (SiTef)");
+    if (FOperacaoFiscalAtiva) return QStringLiteral("o envio da NFC-e");
+    return {};
+}
+
+void TFrmCupomFechamento::CancelarNoEncerramento() {
+    FEncerramentoSistema = true;
+    tmResumo->stop();
+    if (FConcluindo) {
+        // The sale is concluded, or its NFC-e pending: the queue takes the NFC-e up at the next start.
+        if (FEstadoFiscal == fcLiberado) {
+            EncerrarFechamento();
+        } else {
+            FContinuarComPendencia = PendenciaFiscalEmConclusao(FConcluindo, FEstadoFiscal);
+            FecharCom(FContinuarComPendencia ? Mensagens::mrIgnore : Mensagens::mrCancel);
+        }
+        return;
+    }
+    Relatar([this] {
+        if (EncerrarSeVendaTerminada()) return;
+        CarregarComercial();
+        // An attempt the next start's check settles: the sale stays in payment with it.
+        if (PagamentoSiTefPendente()) {
+            FecharCom(Mensagens::mrCancel);
+            return;
+        }
+        VoltarClick();
+    });
 }
 
 void TFrmCupomFechamento::IniciarAcaoSiTef() {
@@ -1244,6 +1319,8 @@ bool TFrmCupomFechamento::FormKeyDown(QKeyEvent* e) {
 }
 
 bool TFrmCupomFechamento::FormCloseQuery() {
+    // A shutdown keeps what the database holds; it waits only for what is being sent.
+    if (FEncerramentoSistema && !FOperacaoFiscalAtiva && !FConfirmandoContinuacao) return true;
     switch (AcaoFecharFechamento(FContinuarComPendencia, FConfirmandoContinuacao, FOperacaoFiscalAtiva, FConcluindo,
                                  FEstadoFiscal)) {
     case 1: return true;

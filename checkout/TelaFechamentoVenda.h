@@ -34,6 +34,8 @@ class QTimer;
 
 namespace Kestro::PDV::Apresentacao {
 
+class TPainelPDV;
+
 // Everything the payment screen needs, built once per screen by the closing
 // composition. Empty members answer "... indisponivel nesta versao" where an
 // operator asked for them; the checks that may be absent pass.
@@ -180,6 +182,15 @@ public:
     // such one or no undo is wired.
     bool DesfazerTentativaSomenteConsulta(const QString& falha);
 
+    // A shutdown request waits for a card dialogue or a reversal or reprint
+    // of this screen, and for the NFC-e being sent.
+    [[nodiscard]] QString EsperaNoEncerramento() const override;
+    // The sale stays as it is recorded, for the next start: a concluded one
+    // closes as Enter closes it, one with its NFC-e pending as when the
+    // operator leaves keeping the pending, one with a SiTef attempt pending
+    // as it stands; otherwise Esc's road back to the items.
+    void CancelarNoEncerramento() override;
+
     // Controls the tests drive.
     QLabel* lblEtapa = nullptr;
     QLineEdit* edtValorSubTotal = nullptr;
@@ -194,9 +205,13 @@ public:
     QLabel* lblValorPago = nullptr;
     QLabel* lblSaldoPagar = nullptr;
     QLabel* lblEstadoFinal = nullptr;
+    QLabel* lblRotuloTotalFinal = nullptr; // "Total da venda" over the total
     QLabel* lblTotalFinal = nullptr;
     QLabel* lblPagoFinal = nullptr;
+    QLabel* lblRotuloTroco = nullptr; // "Troco", or "NFC-e" over a fiscal pending step
     QLabel* lblTrocoFinal = nullptr;
+    // The fiscal panel (its colour tells the state) with the operator's message.
+    TPainelPDV* pnlFiscalFinal = nullptr;
     QLabel* lblMensagemUsuario = nullptr;
     QLabel* lblContagem = nullptr;
     QPushButton* btnVoltar = nullptr;
@@ -233,6 +248,8 @@ private:
     void VoltarClick();
     void ContinuarComPendenciaFiscal();
     bool EncerrarSeVendaTerminada();
+    // A SiTef payment of the sale not settled yet (started, uncertain, its reversal pending).
+    [[nodiscard]] bool PagamentoSiTefPendente() const;
     void Relatar(const std::function<void()>& executar);
     [[nodiscard]] Currency Saldo() const;
     [[nodiscard]] std::shared_ptr<Vendas::TServicoVendas> Servico() const;
@@ -272,6 +289,7 @@ private:
     QAction* actReimprimirSiTef = nullptr;
     QList<QAction*> FAcoesFormas;
     bool FReimprimindoSiTef = false; // a reprint or a reversal dialog of this screen runs
+    bool FEncerramentoSistema = false; // a shutdown request closes the screen
 };
 
 } // namespace Kestro::PDV::Apresentacao

@@ -160,7 +160,9 @@ void TFrmKestroVevUVU::CriarComponentes() {
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Cor("#E8A4AC"));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(FIdentificacaoFiscal->geometry().adjusted(-M(6), -M(4), M(6), M(4)), 2, 2);
+        // On the pixels' centres: a one-pixel line in its colour, not two half-tinted ones.
+        const QRectF contorno = FIdentificacaoFiscal->geometry().adjusted(-M(6), -M(4), M(6), M(4));
+        p.drawRoundedRect(contorno.adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
     });
 
     // Right column.

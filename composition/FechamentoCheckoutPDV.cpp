@@ -51,6 +51,12 @@ ProcessarPagamentoSiTefPDV(TDtmPDV& p, const Pagamentos::TPedidoPagamento& pedid
 
 TDtmPDV::TPerguntasSiTefPendente PerguntasSiTefPendentePDV() {
     TDtmPDV::TPerguntasSiTefPendente r;
+    r.ConfirmarSemCobranca = [] {
+        return Mensagens::TMensagemControl::ShowConfirmacao(
+                   QStringLiteral("A CliSiTef nao lista mais esta tentativa como pendente. O SiTef ou a adquirente "
+                                  "confirmou que ela ficou sem cobranca?"),
+                   0x100) == Mensagens::mrYes;
+    };
     r.PerguntarReferencia = [](const QString& documento, const QString& terminal, QString& referencia) {
         bool ok = false;
         referencia = QInputDialog::getText(

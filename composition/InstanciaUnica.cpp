@@ -10,12 +10,15 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "foundation/config/ModoValidacaoLocal.h"
 #include "foundation/core/Excecao.h"
 #include "foundation/core/Hash.h"
+#include "foundation/log/DiretoriosAplicativo.h"
 #include "foundation/log/RegistroLog.h"
 
 namespace Kestro::PDV::Composicao {
@@ -39,7 +42,9 @@ QString PastaTravaInstancia(const QString& execucao, const QString& reserva) {
     const QString usuario = QString::number(::geteuid());
     const QString primeira = execucao.isEmpty() ? QStringLiteral("/run/user/") + usuario : execucao;
     if (PastaPropria(primeira)) return primeira;
-    const QString segunda = reserva.isEmpty() ? QStringLiteral("/tmp/kestro-") + usuario : reserva;
+    // Beside the program, as its other folders: no other user shares it, as they share /tmp.
+    const QString segunda =
+        reserva.isEmpty() ? Infraestrutura::DiretorioAplicativoPDV() + QStringLiteral("TRAVA-") + usuario : reserva;
     // Made owner-only at once; one that was there already must be ours.
     if (::mkdir(QFile::encodeName(segunda).constData(), 0700) != 0 && errno != EEXIST)
         throw EInvalidOpException(QStringLiteral("Nao foi possivel criar a pasta \"%1\" da trava do PDV: %2")
@@ -58,11 +63,22 @@ TInstanciaUnicaPDV::TInstanciaUnicaPDV(const QString& caminhoPrograma, const QSt
     const QDir dir(pasta.isEmpty() ? PastaTravaInstancia() : pasta);
     FNome = dir.filePath(nome);
     FArquivoTrava = dir.filePath(nome + QStringLiteral(".lock"));
+    // A socket's path fits sockaddr_un with its closing zero; a deeper folder
+    // is reached through a descriptor of its own, held while the guard lives.
+    if (QFile::encodeName(FNome).size() >= qsizetype(sizeof(sockaddr_un::sun_path))) {
+        FDescritorPasta =
+            ::open(QFile::encodeName(dir.absolutePath()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        if (FDescritorPasta < 0)
+            throw EInvalidOpException(QStringLiteral("Nao foi possivel abrir a pasta \"%1\" da trava do PDV: %2")
+                                          .arg(dir.absolutePath(), QString::fromLocal8Bit(std::strerror(errno))));
+        FNome = QStringLiteral("/proc/self/fd/%1/").arg(FDescritorPasta) + nome;
+    }
 }
 
 TInstanciaUnicaPDV::~TInstanciaUnicaPDV() {
     if (FServidor) FServidor->close();
     if (FTrava) FTrava->unlock();
+    if (FDescritorPasta >= 0) ::close(FDescritorPasta);
 }
 
 bool TInstanciaUnicaPDV::RestaurarInstanciaAnterior() {

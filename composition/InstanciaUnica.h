@@ -5,10 +5,11 @@
 // copy over the socket to bring its window to the front and ends quietly. A
 // copy that dies leaves no stale lock behind (the lock names its process).
 // Copies installed elsewhere do not meet. The lock and the socket live in a
-// folder of the user's own, found without the environment (PastaTravaInstancia),
-// so a copy started with another TMPDIR still meets the first and another
-// user can neither hide the lock nor plant it. Main thread; the guard lives
-// as long as the process runs the program.
+// folder of the user's own, found without the environment (PastaTravaInstancia:
+// neither HOME, TMPDIR nor XDG_RUNTIME_DIR), so a copy started with another
+// HOME or TMPDIR still meets the first and another user can neither hide the
+// lock nor plant it. Main thread; the guard lives as long as the process runs
+// the program.
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -23,10 +24,10 @@ namespace Kestro::PDV::Composicao {
 
 // The folder of the guard's lock and socket: `execucao` (by default the
 // user's runtime folder /run/user/<uid> the system makes) when it is sound,
-// else `reserva` (by default /tmp/kestro-<uid>), made owner-only when
-// missing. Sound: a folder, not a link, owned by the program's user, that
-// nobody else may write. EInvalidOpException naming the fallback when it
-// exists and is not sound (another user made it).
+// else `reserva` (by default "TRAVA-<uid>" beside the executable, where its
+// other folders are), made owner-only when missing. Sound: a folder, not a
+// link, owned by the program's user, that nobody else may write.
+// EInvalidOpException naming the fallback when it exists and is not sound.
 [[nodiscard]] QString PastaTravaInstancia(const QString& execucao = {}, const QString& reserva = {});
 
 class TInstanciaUnicaPDV final : public QObject {
@@ -45,7 +46,9 @@ public:
     // The window brought to the front when a later copy asks (restored when minimised).
     void DefinirJanela(QWidget* janela) { FJanela = janela; }
 
-    // The socket's full path (in the guard's folder).
+    // The socket's full path: in the guard's folder, or, when that path would
+    // not fit a socket address, "/proc/self/fd/<n>/<name>" over a descriptor
+    // of the folder.
     const QString& NomeServidor() const { return FNome; }
     const QString& ArquivoTrava() const { return FArquivoTrava; }
     // How many later copies asked for the window so far.
@@ -60,6 +63,7 @@ private:
     QLocalServer* FServidor = nullptr;
     QPointer<QWidget> FJanela;
     int FPedidos = 0;
+    int FDescritorPasta = -1;
 };
 
 } // namespace Kestro::PDV::Composicao

@@ -361,7 +361,9 @@ public:
     // confirmacao interrompida". A started attempt never authorized, whose
     // only trace is the pending query's entry or a safety copy without the
     // card's fiscal data, is undone instead (with the supervisor;
-    // DesfazerTentativaSomente130SiTef).
+    // DesfazerTentativaSomente130SiTef); one the library no longer lists is
+    // closed as not charged (ConfirmarSemCobranca, PerguntarReferencia, the
+    // supervisor) and its entry removed (EncerrarSomente130SemPendenciaSiTef).
     bool RegularizarPagamentoSiTefComercial(const QString& venda, const QString& pagamento,
                                             const TPerguntasSiTefPendente& perguntas);
     // Cancels the sale left open in the earlier movement day; its text or empty.

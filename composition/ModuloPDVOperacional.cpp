@@ -787,6 +787,16 @@ bool TDtmPDV::RegularizarPagamentoSiTefComercial(const QString& venda, const QSt
     const Vendas::TDadosVenda dados = vendas.Recuperar(venda);
     if (const Vendas::TPagamentoVenda* iniciado = PagamentoDaVenda(dados, pagamento);
         iniciado && !TEF::TDadosAutorizacaoSiTef::ContemAutorizacao(iniciado->DadosRecuperacao)) {
+        // Known only from the pending query, which no longer lists it (an undo cut off once the library had
+        // taken it): nothing left to undo, closed as not charged with the supervisor.
+        TEF::TOperacoesSemCobrancaSiTef semCobranca;
+        semCobranca.Operador = FSessaoComercial.CodigoOperador ? FSessaoComercial.CodigoOperador() : 0;
+        semCobranca.Confirmar = perguntas.ConfirmarSemCobranca;
+        semCobranca.PerguntarReferencia = perguntas.PerguntarReferencia;
+        semCobranca.AutorizarSupervisor = SupervisorTEF(FSessaoComercial);
+        if (const std::optional<bool> encerrada = TEF::EncerrarSomente130SemPendenciaSiTef(
+                sessao, vendas, Pagamentos::TPedidoPagamento{venda, *iniciado}, config, semCobranca))
+            return *encerrada;
         // Started, never authorized here, and only the pending query knows of it: undone with the supervisor.
         int supervisor = 0;
         if (!SupervisorTEF(FSessaoComercial)(supervisor)) return false;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QTextStream>
 #include <QWidget>
 
@@ -153,22 +154,82 @@ void TProgramaPDV::EncerrarAPedidoDoSistema() {
     FEncerramentoSolicitado = true;
     FEncerradoPeloSistema = true;
     if (FFechamentoPedido) return;
-    // Each dialog in turn, as Alt+F4 closes it (the code that opened it
-    // goes on, and may open the next); the main window once none is left.
+    // Each dialog in turn takes its cancel road (the code that opened it goes
+    // on, and may open the next); the main window once none is left.
     FFechamentoPedido = std::make_unique<QTimer>();
     FFechamentoPedido->setInterval(50);
-    QObject::connect(FFechamentoPedido.get(), &QTimer::timeout, [this] {
-        if (QWidget* dialogo = QApplication::activeModalWidget()) {
-            dialogo->close();
-            return;
-        }
-        if (!FModulos->Janela || !FModulos->Janela->isVisible()) return;
-        FFechamentoPedido->stop();
-        // A shutdown asks no question, also with a sale open (it is kept).
-        if (FModulos->Tela) FModulos->Tela->SetDesligarComputador(true);
-        FModulos->Janela->close();
-    });
+    QObject::connect(FFechamentoPedido.get(), &QTimer::timeout, [this] { PassoEncerramentoSistema(); });
     FFechamentoPedido->start();
+}
+
+void TProgramaPDV::PassoEncerramentoSistema() {
+    if (QWidget* janela = QApplication::activeModalWidget()) {
+        CancelarNoEncerramento(janela);
+        return;
+    }
+    if (!FModulos->Janela || !FModulos->Janela->isVisible()) return;
+    FFechamentoPedido->stop();
+    // A shutdown asks no question, also with a sale open (it is kept).
+    if (FModulos->Tela) FModulos->Tela->SetDesligarComputador(true);
+    FModulos->Janela->close();
+}
+
+namespace {
+
+// Esc's road tried this often before a form it left open is closed as cancelled.
+constexpr int TentativasPelaTeclaEsc = 3;
+
+QString NomeJanela(const QWidget& janela) {
+    const QString classe = QString::fromLatin1(janela.metaObject()->className());
+    return janela.windowTitle().isEmpty() ? classe : QStringLiteral("\"%1\" (%2)").arg(janela.windowTitle(), classe);
+}
+
+} // namespace
+
+void TProgramaPDV::CancelarNoEncerramento(QWidget* janela) {
+    if (janela != FJanelaEncerrando) {
+        FJanelaEncerrando = janela;
+        FTentativasEncerramento = 0;
+        FEsperaRegistrada.clear();
+    }
+    auto* form = qobject_cast<Apresentacao::TFrmBasico*>(janela);
+    const QString propria = form ? form->EsperaNoEncerramento() : QString();
+    // A window still there after its road was taken (and nothing opened over it) is busy with something.
+    const QString espera = !propria.isEmpty() ? propria
+                           : FTentativasEncerramento > TentativasPelaTeclaEsc
+                               ? QStringLiteral("a operacao em andamento")
+                               : QString();
+    if (!espera.isEmpty() && espera != FEsperaRegistrada) {
+        FEsperaRegistrada = espera;
+        RegistrarLogPDV(QStringLiteral("Encerramento pedido pelo sistema: aguardando %1 para fechar %2")
+                            .arg(espera, NomeJanela(*janela)));
+    }
+    if (!propria.isEmpty()) return;
+    const bool fechar = ++FTentativasEncerramento > TentativasPelaTeclaEsc;
+    // Posted, so that a window the road opens (a message) is not held by this step.
+    QPointer<QWidget> alvo(janela);
+    QMetaObject::invokeMethod(
+        janela,
+        [alvo, fechar] {
+            if (!alvo || !alvo->isVisible()) return;
+            try {
+                if (auto* f = qobject_cast<Apresentacao::TFrmBasico*>(alvo.data())) {
+                    if (fechar)
+                        f->FecharNoEncerramento();
+                    else
+                        f->CancelarNoEncerramento();
+                } else if (fechar) {
+                    alvo->close();
+                } else {
+                    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                    QCoreApplication::sendEvent(alvo.data(), &esc);
+                }
+            } catch (const std::exception& e) {
+                RegistrarLogPDV(QStringLiteral("Encerramento pedido pelo sistema: ") + MensagemExcecao(e));
+            } catch (...) { // an event handler: nothing leaves it
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 bool TProgramaPDV::InicializacaoCancelada() const {

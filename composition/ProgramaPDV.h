@@ -25,6 +25,7 @@
 #include "foundation/migrations/AtualizacaoBanco.h"
 #include "foundation/startup/DtmConexao.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -124,8 +125,12 @@ public:
     int ExecutarLaco();
 
     // A shutdown request of the system (TPedidoEncerramentoSistema): a
-    // start-up stops before its next module; the dialogs on screen close as
-    // Alt+F4 closes them, then the main window, without its question.
+    // start-up stops before its next module; each dialog on screen takes its
+    // cancel road in turn (the one on top first: what Esc does, a form left
+    // open by it closed as cancelled), a window that must first wait for a
+    // card dialogue or a transmission is waited for (the log says what for),
+    // then the main window closes as at a computer shutdown, without its
+    // question.
     void EncerrarAPedidoDoSistema();
 
     [[nodiscard]] bool InicializacaoCancelada() const;
@@ -164,6 +169,8 @@ private:
     void InicializarOperacao();
     void PrepararEmpresa();
     void LiberarCancelados();
+    void PassoEncerramentoSistema();
+    void CancelarNoEncerramento(QWidget* janela);
     Configuracao::TConfigFile& Config() const { return *FConfig; }
     QStringList Argumentos() const;
 
@@ -176,6 +183,10 @@ private:
     bool FEncerradoPelaCentral = false;
     bool FEncerradoPeloSistema = false;
     std::unique_ptr<QTimer> FFechamentoPedido;
+    // The window the shutdown is taking its cancel road, and how often so far.
+    QPointer<QWidget> FJanelaEncerrando;
+    int FTentativasEncerramento = 0;
+    QString FEsperaRegistrada;
 };
 
 // The program's format settings: those of a Brazilian installation whatever

@@ -1176,4 +1176,17 @@ bool TKacPosPrinter::PodeSondarStatus() const {
            !FDevice.IsDLLPort() && !FDevice.Porta().trimmed().isEmpty();
 }
 
+QString FalhaStatusAposImpressao(const TKacPosPrinterStatus& status, const QString& documento,
+                                 const QString& orientacao) {
+    if (status.Tem(stErroLeitura) || status.Tem(stApenasEscrita))
+        return QStringLiteral("Impressora sem resposta ao status depois do %1: a impressao nao foi confirmada. %2")
+            .arg(documento, orientacao);
+    QStringList falhas;
+    for (const TKacPosTipoStatus s : {stOffLine, stSemPapel, stTampaAberta, stErro})
+        if (status.Tem(s)) falhas << TipoStatusToStr(s);
+    if (falhas.isEmpty()) return {};
+    return QStringLiteral("Impressora com problema depois do %1 (%2). %3")
+        .arg(documento, falhas.join(QStringLiteral(", ")), orientacao);
+}
+
 } // namespace Kestro::PDV::Impressao

@@ -230,4 +230,12 @@ private:
     int FTemMICR = -2;
 };
 
+// Why a print stays uncertain after the status read that follows its job:
+// no answer (or only part of one, a probe that gave the port to the next
+// print among them), off line, no paper, cover open, error; empty only when
+// the printer answered and none of those holds. `documento` names what was
+// printed ("DANFE", "comprovante"), `orientacao` what the operator does next.
+[[nodiscard]] QString FalhaStatusAposImpressao(const TKacPosPrinterStatus& status, const QString& documento,
+                                               const QString& orientacao);
+
 } // namespace Kestro::PDV::Impressao

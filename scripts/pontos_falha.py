@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Runs every road's crash-point driver over its whole matrix and prints the
-table road x point -> outcome, with how many points each road has and how
-many ended in a fault.
+"""Runs every road's crash-point driver over its whole matrix and prints, for
+each road, its runs grouped by end (road, runs, end -> points: a way out
+killed at its own point shows as "pass > way-out pass"), then how many runs
+each road had, how many killed a way out and how many ended in a fault.
 
     python3 scripts/pontos_falha.py <build dir> [<road>]
 
@@ -39,18 +40,22 @@ def main(argv):
     por_estrada = collections.OrderedDict()
     for estrada, ponto, desfecho in linhas:
         por_estrada.setdefault(estrada, []).append((ponto, desfecho))
-    print("| estrada | ponto | desfecho |")
-    print("|---|---|---|")
+    print("| estrada | mortes | desfecho | pontos |")
+    print("|---|---|---|---|")
     for estrada, pontos in por_estrada.items():
+        por_desfecho = collections.OrderedDict()
         for ponto, desfecho in pontos:
-            print(f"| {estrada} | {ponto} | {desfecho} |")
+            por_desfecho.setdefault(desfecho, []).append(ponto)
+        for desfecho, quais in por_desfecho.items():
+            print(f"| {estrada} | {len(quais)} | {desfecho} | {', '.join(quais)} |")
     print()
-    print("| estrada | passagens | com falha |")
-    print("|---|---|---|")
+    print("| estrada | mortes | saidas mortas | com falha |")
+    print("|---|---|---|---|")
     for estrada, pontos in por_estrada.items():
         mortos = [p for p in pontos if p[0] != "(nenhum)"]
+        saidas = [p for p in mortos if " > " in p[0]]
         falhas = [p for p in mortos if "FALHA:" in p[1]]
-        print(f"| {estrada} | {len(mortos)} | {len(falhas)} |")
+        print(f"| {estrada} | {len(mortos)} | {len(saidas)} | {len(falhas)} |")
     return 1 if falhou else 0
 
 

@@ -26,10 +26,13 @@ sockaddr_in EnderecoLocal(int porta) {
 
 } // namespace
 
-TConexaoKeepAlive::TConexaoKeepAlive(int porta) {
+TConexaoKeepAlive::TConexaoKeepAlive(int porta) : FPorta(porta) { Conectar(); }
+
+void TConexaoKeepAlive::Conectar() {
+    FFechadaComAviso = false;
     FSocket = ::socket(AF_INET, SOCK_STREAM, 0);
     if (FSocket < 0) return;
-    const sockaddr_in a = EnderecoLocal(porta);
+    const sockaddr_in a = EnderecoLocal(FPorta);
     if (::connect(FSocket, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
         Fechar();
         return;
@@ -75,6 +78,7 @@ TRespostaHTTPBruta TConexaoKeepAlive::Enviar(const QByteArray& metodo, const QBy
                                              const QByteArray& corpo, const TCabecalhosHTTP& cabecalhos,
                                              int tempoLimiteMs) {
     TRespostaHTTPBruta r;
+    if (FFechadaComAviso) Conectar();
     QByteArray pedido = metodo + ' ' + caminho + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
     for (const auto& [nome, valor] : cabecalhos)
         pedido += nome + ": " + valor + "\r\n";
@@ -111,7 +115,10 @@ TRespostaHTTPBruta TConexaoKeepAlive::LerResposta(int tempoLimiteMs) {
                 const QList<QByteArray> status = linhas.value(0).trimmed().split(' ');
                 r.Status = status.size() > 1 ? status[1].toLong() : 0;
                 // The server ends the connection after this answer: so does the client.
-                if (r.Cabecalhos.value("connection").toLower() == "close") Fechar();
+                if (r.Cabecalhos.value("connection").toLower() == "close") {
+                    Fechar();
+                    FFechadaComAviso = true;
+                }
                 return r;
             }
             r.Cabecalhos.clear();
@@ -136,17 +143,17 @@ long TConexaoKeepAlive::Get(const QByteArray& caminho, QByteArray* corpo, int te
 
 // ---- the slow crowd ----
 
-TClientesLentos::TClientesLentos(int porta, int quantidade, TModoClienteLento modo,
-                                 std::chrono::milliseconds intervalo)
-    : FThread([=, this] { Executar(porta, quantidade, modo, intervalo); }) {}
+TClientesLentos::TClientesLentos(int porta, int quantidade, TModoClienteLento modo, std::chrono::milliseconds intervalo,
+                                 int enderecos)
+    : FThread([=, this] { Executar(porta, quantidade, modo, intervalo, enderecos); }) {}
 
 TClientesLentos::~TClientesLentos() {
     FParar = true;
     FThread.join();
 }
 
-void TClientesLentos::Executar(int porta, int quantidade, TModoClienteLento modo,
-                               std::chrono::milliseconds intervalo) {
+void TClientesLentos::Executar(int porta, int quantidade, TModoClienteLento modo, std::chrono::milliseconds intervalo,
+                               int enderecos) {
     struct TLento {
         int Socket = -1;
         bool Conectado = false;
@@ -154,8 +161,19 @@ void TClientesLentos::Executar(int porta, int quantidade, TModoClienteLento modo
     };
     // A header that never ends: its last line grows a byte at a time.
     const QByteArray cabecalho = "GET /api/server/status HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Lento: ";
+    // A body announced and never sent.
+    const QByteArray semCorpo = "POST /api/venda HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                                "Content-Length: 1000\r\n\r\n";
+    enderecos = std::clamp(enderecos, 1, 253);
     const sockaddr_in endereco = EnderecoLocal(porta);
     std::vector<TLento> lentos(static_cast<size_t>(std::max(0, quantidade)));
+    // Connected: what the mode sends at once.
+    const auto conectado = [&](TLento& l) {
+        l.Conectado = true;
+        ++FConectadas;
+        if (modo == TModoClienteLento::SemCorpo)
+            (void)::send(l.Socket, semCorpo.constData(), size_t(semCorpo.size()), MSG_NOSIGNAL);
+    };
     const auto fechar = [this](TLento& l, bool pelaOutraPonta) {
         if (l.Socket >= 0) ::close(l.Socket);
         if (l.Conectado) --FConectadas;
@@ -166,13 +184,25 @@ void TClientesLentos::Executar(int porta, int quantidade, TModoClienteLento modo
     Relogio::time_point proximoByte = Relogio::now() + intervalo;
     std::vector<pollfd> espera;
     while (!FParar) {
-        for (TLento& l : lentos) {
+        for (size_t k = 0; k < lentos.size(); ++k) {
+            TLento& l = lentos[k];
             if (l.Socket >= 0) continue;
             l.Socket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
             if (l.Socket < 0) continue;
+            if (enderecos > 1) {
+                // The port is chosen at connect: the addresses share no port range.
+                int ligado = 1;
+                ::setsockopt(l.Socket, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &ligado, sizeof ligado);
+                sockaddr_in origem{};
+                origem.sin_family = AF_INET;
+                origem.sin_addr.s_addr = htonl((127u << 24) | (2u + quint32(k % size_t(enderecos))));
+                if (::bind(l.Socket, reinterpret_cast<const sockaddr*>(&origem), sizeof origem) != 0) {
+                    fechar(l, false);
+                    continue;
+                }
+            }
             if (::connect(l.Socket, reinterpret_cast<const sockaddr*>(&endereco), sizeof endereco) == 0) {
-                l.Conectado = true;
-                ++FConectadas;
+                conectado(l);
             } else if (errno != EINPROGRESS) {
                 fechar(l, false);
             }
@@ -194,8 +224,7 @@ void TClientesLentos::Executar(int porta, int quantidade, TModoClienteLento modo
                     fechar(l, false);
                     continue;
                 }
-                l.Conectado = true;
-                ++FConectadas;
+                conectado(l);
                 continue;
             }
             char lixo[4096];

@@ -1,7 +1,10 @@
 #include "testsupport/EstradaPontosFalha.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
 #include <QProcess>
 #include <algorithm>
 #include <cstdio>
@@ -155,6 +158,60 @@ QStringList FinsErrados(IMundoEstrada& mundo, const QString& fim, const std::fun
         return r;
     });
     return errados;
+}
+
+namespace {
+constexpr char VariavelSaida[] = "KESTRO_ESTRADA_SAIDA";
+constexpr char SaidaTerminou[] = "[saida] terminou";
+constexpr char SaidaFalhou[] = "[saida] falhou: ";
+} // namespace
+
+QJsonObject PedidoDeSaida(const QString& estrada) {
+    const QString arquivo = qEnvironmentVariable(VariavelSaida);
+    if (arquivo.isEmpty()) return {};
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QJsonObject pedido = QJsonDocument::fromJson(f.readAll()).object();
+    return pedido.value(QStringLiteral("estrada")).toString() == estrada ? pedido : QJsonObject();
+}
+
+void RelatarSaida(const QString& falha) {
+    const QByteArray linha = falha.isEmpty() ? QByteArray(SaidaTerminou)
+                                             : QByteArray(SaidaFalhou) + QString(falha).replace(u'\n', u' ').toUtf8();
+    std::printf("%s\n", linha.constData());
+    std::fflush(stdout);
+}
+
+TExecucaoArmada TomarEmProcesso(IMundoEstrada& mundo, const QString& estrada, const QString& estado,
+                                const QString& ponto) {
+    const QString pasta = NovaPastaTemporaria(QStringLiteral("kestro-saida"));
+    const QString arquivo = pasta + QStringLiteral("/pedido.json");
+    QFile f(arquivo);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(QJsonDocument(QJsonObject{{QStringLiteral("estrada"), estrada},
+                                          {QStringLiteral("estado"), estado},
+                                          {QStringLiteral("mundo"), mundo.Descricao()}})
+                    .toJson());
+    f.close();
+    mundo.SoltarMundo();
+    const ::testing::TestInfo* teste = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QString filtro =
+        teste ? QString::fromUtf8(teste->test_suite_name()) + u'.' + QString::fromUtf8(teste->name()) : QString();
+    // The folders it makes go with this one's, also when it is killed.
+    const QString pastas = pasta + QStringLiteral("/pastas");
+    (void)QDir().mkpath(pastas);
+    return ExecutarComPontoFalha(
+        QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filtro}, ponto,
+        {QLatin1String(VariavelSaida) + u'=' + arquivo, QStringLiteral("KESTRO_TESTE_PASTAS_EM=") + pastas});
+}
+
+QString FalhaDaSaida(const TExecucaoArmada& r) {
+    const QString saida = QString::fromUtf8(r.Saida);
+    if (saida.contains(QLatin1String(SaidaTerminou))) return {};
+    if (const qsizetype i = saida.indexOf(QLatin1String(SaidaFalhou)); i >= 0)
+        return saida.mid(i + qsizetype(sizeof(SaidaFalhou)) - 1).section(u'\n', 0, 0);
+    if (r.Morto) return QStringLiteral("morta em ") + r.Pontos.value(r.Pontos.size() - 1);
+    return QStringLiteral("terminou sem relatar: ") + saida.right(400);
 }
 
 void AnunciarEstrada(const QString& estrada, int listados, int escolhidos) {

@@ -99,7 +99,10 @@ int PortaLivreLoopback() {
 }
 
 QString NovaPastaTemporaria(const QString& prefixo) {
-    auto pasta = std::make_unique<QTemporaryDir>(QDir::temp().filePath(prefixo + QStringLiteral("-XXXXXX")));
+    // A process the crash-point driver may kill makes its folders inside one its parent removes.
+    const QString base = qEnvironmentVariable("KESTRO_TESTE_PASTAS_EM");
+    auto pasta = std::make_unique<QTemporaryDir>(
+        (base.isEmpty() ? QDir::temp() : QDir(base)).filePath(prefixo + QStringLiteral("-XXXXXX")));
     pasta->setAutoRemove(qEnvironmentVariableIsEmpty("KESTRO_TESTE_MANTER"));
     const QString caminho = pasta->path();
     std::lock_guard lock(gMutex);

@@ -21,8 +21,9 @@ QString PastaFontes();
 QString PastaBuild();
 // The published NF-e schemas shipped with the project (nfce/schemas).
 QString PastaSchemas(const QString& versao = QStringLiteral("PL_010_V1.30"));
-// A new empty folder under the system temporary folder, removed at exit
-// unless KESTRO_TESTE_MANTER is set.
+// A new empty folder under the system temporary folder (or the one
+// KESTRO_TESTE_PASTAS_EM names), removed at exit unless KESTRO_TESTE_MANTER
+// is set.
 QString NovaPastaTemporaria(const QString& prefixo = QStringLiteral("kestro"));
 // Bytes this process has written so far (/proc/self/io): the embedded
 // engine writes the database's pages from here, one 8 KiB page a write.

@@ -187,7 +187,7 @@ TRespostaHTTP GetXMLCFeHTTP(const TDependenciasConsultaVendas& d, const TRequisi
     if (xml.isEmpty())
         return TRespostaHTTP::Mensagem(
             404, QStringLiteral("XML para a chave \"%1\" não encontrado na base de dados.").arg(chave));
-    return {200, QByteArrayLiteral("application/xml"), xml.toUtf8()};
+    return {200, QByteArrayLiteral("application/xml"), xml.toUtf8(), {}};
 }
 
 } // namespace Kestro::PDV::IntegracaoWS

@@ -19,11 +19,18 @@ QByteArray JsonEscapado(const QJsonDocument& documento) {
 }
 
 TRespostaHTTP TRespostaHTTP::Json(int status, const QJsonDocument& documento) {
-    return {status, QByteArray(TipoConteudoJson), JsonEscapado(documento)};
+    return {status, QByteArray(TipoConteudoJson), JsonEscapado(documento), {}};
 }
 
 TRespostaHTTP TRespostaHTTP::Mensagem(int status, const QString& texto) {
     return Json(status, QJsonObject{{QStringLiteral("message"), texto}});
+}
+
+TRespostaHTTP TRespostaHTTP::Ocupado(const QString& texto) {
+    TRespostaHTTP r = Mensagem(503, texto);
+    r.Cabecalhos = {{QByteArrayLiteral("Retry-After"), QByteArray::number(SegundosNovaTentativa)},
+                    {QByteArrayLiteral("Connection"), QByteArrayLiteral("close")}};
+    return r;
 }
 
 TRespostaHTTP TRespostaHTTP::ErroCadastro(const QString& texto) {

@@ -7,15 +7,23 @@
 //  - master-data error {"message": "erro: " + text}, status 500;
 //  - engine error {"classname": "", "message": text}: a request the host
 //    refuses before any route (404 unknown path, 413 body too large);
-//  - closing result {"venda", "documento", "estado", "mensagem"} (POST "/api/venda").
+//  - closing result {"venda", "documento", "estado", "mensagem"} (POST "/api/venda");
+//  - busy refusal: a status message with status 503, "Retry-After" and
+//    "Connection: close" (the connection ends with the answer, so a client
+//    that waits as told sends again on a new one, never on one the host has
+//    let go meanwhile).
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 namespace Kestro::PDV::IntegracaoWS {
 
 inline constexpr char TipoConteudoJson[] = "application/json; charset=utf-8";
+// The "Retry-After" of a busy refusal, in seconds.
+inline constexpr int SegundosNovaTentativa = 1;
 
 // Compact JSON with \uXXXX (upper-case hexadecimal) for every character below
 // 32 and above 127 (UTF-16 code units).
@@ -25,6 +33,8 @@ struct TRespostaHTTP {
     int Status = 200;
     QByteArray TipoConteudo; // empty: no body
     QByteArray Corpo;
+    // Headers of this answer beyond the host's own; "Connection: close" also ends the connection.
+    QList<QPair<QByteArray, QByteArray>> Cabecalhos;
 
     static TRespostaHTTP Json(int status, const QJsonDocument& documento);
     static TRespostaHTTP Json(int status, const QJsonObject& objeto) { return Json(status, QJsonDocument(objeto)); }
@@ -33,7 +43,9 @@ struct TRespostaHTTP {
     static TRespostaHTTP ErroMotor(int status, const QString& texto);
     static TRespostaHTTP ResultadoFechamento(int status, const QString& venda, const QString& documento,
                                              const QString& estado, const QString& mensagem);
-    static TRespostaHTTP SemCorpo(int status) { return {status, {}, {}}; }
+    static TRespostaHTTP SemCorpo(int status) { return {status, {}, {}, {}}; }
+    // The busy refusal with `texto`, retried after SegundosNovaTentativa.
+    static TRespostaHTTP Ocupado(const QString& texto);
 };
 
 } // namespace Kestro::PDV::IntegracaoWS

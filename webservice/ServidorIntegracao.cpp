@@ -73,6 +73,11 @@ void Responder(httplib::Response& res, const TRespostaHTTP& r) {
         res.set_content(r.Corpo.toStdString(), r.TipoConteudo.toStdString());
     else
         res.body.clear();
+    for (const auto& [nome, valor] : r.Cabecalhos) {
+        res.set_header(nome.toStdString(), valor.toStdString());
+        if (nome.compare("Connection", Qt::CaseInsensitive) == 0 && valor.compare("close", Qt::CaseInsensitive) == 0)
+            FecharConexaoAposResposta();
+    }
 }
 
 TRequisicaoHTTP Requisicao(const httplib::Request& req) {
@@ -148,8 +153,7 @@ struct TWebserviceIntegracao::TImpl {
     }
 
     static void Recusar(httplib::Response& res, const Exception& e) {
-        Responder(res, TRespostaHTTP::Mensagem(503, e.Mensagem()));
-        res.set_header("Retry-After", std::to_string(SegundosNovaTentativa));
+        Responder(res, TRespostaHTTP::Ocupado(e.Mensagem()));
     }
     // Whether this busy refusal gets its log line (the first of a minute, with the ones before it counted).
     bool RegistrarRecusa(long& anteriores) {
@@ -348,12 +352,15 @@ void TWebserviceIntegracao::Iniciar() {
     int escutando = porta;
     const bool ligado = porta == 0 ? (escutando = servidor->bind_to_any_port(endereco.toStdString())) > 0
                                    : servidor->bind_to_port(endereco.toStdString(), porta);
-    if (!ligado)
-        throw EServidorIntegracao(
+    if (!ligado) {
+        const QString texto =
             QStringLiteral("Nao foi possivel abrir o servico de integracao em %1:%2 (porta em uso ou endereco "
                            "invalido)")
                 .arg(endereco)
-                .arg(porta));
+                .arg(porta);
+        i.Registrar(texto);
+        throw EServidorIntegracao(texto);
+    }
     servidor->AmpliarFilaEscuta();
     i.Passagem.Reabrir();
     httplib::Server* s = servidor.get();

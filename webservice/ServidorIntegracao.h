@@ -51,7 +51,8 @@ class TConfigFile;
 
 namespace Kestro::PDV::IntegracaoWS {
 
-// The server could not listen (port in use, address not of this machine).
+// The server could not listen (port in use, address not of this machine);
+// the log names the address and the port.
 KESTRO_DECLARAR_EXCECAO(EServidorIntegracao, Exception);
 
 inline constexpr int LimiteConexoesIntegracao = 512;
@@ -62,12 +63,12 @@ inline constexpr int EsperaKeepAliveIntegracao = 1; // seconds
 // queued on the main thread stay few, so the checkout keeps answering its
 // operator. Up to FilaVagaThreadPrincipal further requests wait for a place,
 // blocked, at most EsperaVagaThreadPrincipal each; one that gets none (or
-// finds that line full) is answered 503 with "Retry-After:
-// SegundosNovaTentativa", changing nothing and leaving one log line a minute.
+// finds that line full) is answered with the busy refusal
+// (TRespostaHTTP::Ocupado: 503, "Retry-After: SegundosNovaTentativa",
+// "Connection: close"), changing nothing and leaving one log line a minute.
 inline constexpr int LimiteEsperaThreadPrincipal = 8;
 inline constexpr int FilaVagaThreadPrincipal = 64;
 inline constexpr int EsperaVagaThreadPrincipal = 2; // seconds
-inline constexpr int SegundosNovaTentativa = 1;
 inline constexpr size_t LimiteCorpoIntegracao = 5242880;
 inline constexpr char EnderecoPadraoIntegracao[] = "127.0.0.1";
 
@@ -102,8 +103,9 @@ public:
     // the reason is logged once. Otherwise keeps `consultarPorta` and starts.
     void Configurar(bool habilitado, const std::function<int()>& consultarPorta);
     // (Re)starts listening on the setting EnderecoWS (default 127.0.0.1) and
-    // the port read now; EServidorIntegracao when it cannot listen. Nothing
-    // when Configurar did not enable the service.
+    // the port read now; EServidorIntegracao when it cannot listen (another
+    // program, or another copy of this one, holds the port: it is never
+    // shared). Nothing when Configurar did not enable the service.
     void Iniciar();
     // Releases the requests waiting for the main thread, stops listening and
     // waits for the connection threads. Safe to call at any time.

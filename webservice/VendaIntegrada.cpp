@@ -490,7 +490,12 @@ std::optional<TEstadoPedidoIntegradoPersistido> LerEstadoPedidoPersistido(BancoD
             "left join TB_PDV_FISCAL_DOCUMENTO D on D.ID_PENDENCIA = P.ID "
             "  and not exists (select 1 from TB_PDV_FISCAL_DOCUMENTO O where O.ID_ORIGINAL = D.ID) "
             "left join TB_PDV_FISCAL_IMPRESSAO I on I.ID_DOCUMENTO = D.ID "
-            "where C.ECF = :T and C.CEGID_TICKET = :P"),
+            "where C.ECF = :T and C.CEGID_TICKET = :P "
+            // The order's coupon first: left to itself the engine walks the
+            // terminal's sales, testing each snapshot, before the ticket.
+            "plan join (join (join (join (C index (IX_CUPOM_CEGID_TICKET), V index (IX_PDV_VENDA_LEGADO)), "
+            "P index (UQ_PDV_FISCAL_PENDENCIA_VENDA)), D index (FK_PDV_FISCAL_DOCUMENTO_PEND)), "
+            "I index (PK_PDV_FISCAL_IMPRESSAO))"),
         {{QStringLiteral("T"), terminal}, {QStringLiteral("P"), idvenda}});
     if (!r.Proximo()) return std::nullopt;
     TEstadoPedidoIntegradoPersistido e;
@@ -623,6 +628,29 @@ void CopiarTotais(const TDadosVenda& dados, TVenda& venda) {
     venda.ValorAcrescimo = dados.AcrescimoGlobal;
     venda.ValorSubtotal =
         Currency::FromRaw(venda.ValorTotal.Raw() + venda.ValorDesconto.Raw() - venda.ValorAcrescimo.Raw());
+}
+
+// The answer tells what the sale keeps: its consumer as stored (the address
+// with its number joined), and nothing of the request that no column holds
+// (the other customer keys, the shop, terminal, till and operator of the
+// integrating system).
+void CopiarArmazenado(const TDadosVenda& dados, TVenda& venda) {
+    TCliente cliente;
+    cliente.ID_CLIENTE = dados.Consumidor.IDCliente;
+    cliente.NOME = dados.Consumidor.Nome;
+    cliente.CPF_CNPJ = dados.Consumidor.Documento;
+    cliente.TELEFONE = dados.Consumidor.Telefone;
+    cliente.ENDERECO = dados.Consumidor.Endereco;
+    cliente.COMPLEMENTO = dados.Consumidor.Complemento;
+    cliente.BAIRRO = dados.Consumidor.Bairro;
+    cliente.CIDADE = dados.Consumidor.Cidade;
+    cliente.UF = dados.Consumidor.UF;
+    cliente.CEP = dados.Consumidor.CEP;
+    venda.Cliente = cliente;
+    venda.LojaID.clear();
+    venda.PosID.clear();
+    venda.CaixaID.clear();
+    venda.Operador.clear();
 }
 
 } // namespace
@@ -864,6 +892,7 @@ void TVendaService::Fechar(TVenda& venda) {
     FFechamento = ExecutarFechamentoIntegrado(id, fluxo);
     FPassagem.Executar([&] { dados = F.Recuperar(id); });
     CopiarTotais(dados, venda);
+    CopiarArmazenado(dados, venda);
 }
 
 // ---- cancellation ----

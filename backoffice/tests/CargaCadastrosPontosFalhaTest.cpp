@@ -6,10 +6,13 @@
 // marked synchronised in the back office.
 #include <gtest/gtest.h>
 
+#include <QJsonObject>
+
 #include "backoffice/import/ModuloImportacao.h"
 #include "testsupport/EstradaPontosFalha.h"
 #include "testsupport/backoffice/RetaguardaTeste.h"
 #include "testsupport/database/EsquemaTeste.h"
+#include "testsupport/database/ServidorFirebird.h"
 
 using namespace Kestro;
 using namespace Kestro::PDV::IntegracaoRetaguarda;
@@ -53,6 +56,21 @@ public:
         // The embedded local database is held by one process at a time.
         FLocal->Fechar();
     }
+    // Another process's world: its local database and back office.
+    explicit TMundoCargaCadastros(const QJsonObject& d) {
+        FLocalBanco =
+            TBancoTeste::Existente(d.value(QStringLiteral("local")).toString(), ModeloEsquema().ConjuntoCaracteres);
+        FRetParametros = ServidorFirebirdTeste().Parametros(d.value(QStringLiteral("retaguarda")).toString(),
+                                                            ModeloRetaguarda().ConjuntoCaracteres);
+        FLocal = std::make_unique<BancoDados::TConexao>(FLocalBanco.Conectar());
+        FLocal->Fechar();
+        FRet = std::make_unique<BancoDados::TConexao>(FRetParametros);
+        FRet->Abrir();
+    }
+    QJsonObject Descricao() override {
+        return {{QStringLiteral("local"), FLocalBanco.Caminho()}, {QStringLiteral("retaguarda"), FRetParametros.Banco}};
+    }
+    void SoltarMundo() override { FLocal->Fechar(); }
     void TestBody() override {}
 
     TExecucaoArmada Percorrer(const QString& ponto) override {
@@ -160,5 +178,6 @@ TEST(EstradaPontosFalha, CargaCadastros) {
          [](TMundoCargaCadastros& m) { return m.ConferirCarga(); }},
     };
     ExigirSemFalhas(PercorrerEmCadaPonto<TMundoCargaCadastros>(
-        QStringLiteral("retaguarda.carga"), [] { return std::make_unique<TMundoCargaCadastros>(); }, saidas, false));
+        QStringLiteral("retaguarda.carga"), [] { return std::make_unique<TMundoCargaCadastros>(); }, saidas, false,
+        [](const QJsonObject& d) { return std::make_unique<TMundoCargaCadastros>(d); }));
 }

@@ -5,6 +5,7 @@
 // stock or cash row, and confirm both locally.
 #include <gtest/gtest.h>
 
+#include <QJsonObject>
 #include <QThread>
 
 #include "backoffice/ModuloEnvio.h"
@@ -45,6 +46,21 @@ public:
         // The embedded local database is held by one process at a time.
         FLocal->Fechar();
     }
+    // Another process's world: its local database and back office.
+    explicit TMundoRodadaRetaguarda(const QJsonObject& d)
+        : FLocalBanco(
+              TBancoTeste::Existente(d.value(QStringLiteral("local")).toString(), ModeloEsquema().ConjuntoCaracteres)),
+          FRetParametros(ServidorFirebirdTeste().Parametros(d.value(QStringLiteral("retaguarda")).toString(),
+                                                            ModeloRetaguarda().ConjuntoCaracteres)),
+          FLocal(std::make_unique<BancoDados::TConexao>(FLocalBanco.Conectar())),
+          FRet(std::make_unique<BancoDados::TConexao>(FRetParametros)) {
+        FRet->Abrir();
+        FLocal->Fechar();
+    }
+    QJsonObject Descricao() override {
+        return {{QStringLiteral("local"), FLocalBanco.Caminho()}, {QStringLiteral("retaguarda"), FRetParametros.Banco}};
+    }
+    void SoltarMundo() override { FLocal->Fechar(); }
 
     TExecucaoArmada Percorrer(const QString& ponto) override {
         return ExecutarComPontoFalha(
@@ -156,6 +172,6 @@ TEST(EstradaPontosFalha, RodadaRetaguarda) {
          [](TMundoRodadaRetaguarda& m) { return m.ConferirReenvio(); }},
     };
     ExigirSemFalhas(PercorrerEmCadaPonto<TMundoRodadaRetaguarda>(
-        QStringLiteral("retaguarda.rodada"), [] { return std::make_unique<TMundoRodadaRetaguarda>(); }, saidas,
-        true));
+        QStringLiteral("retaguarda.rodada"), [] { return std::make_unique<TMundoRodadaRetaguarda>(); }, saidas, true,
+        [](const QJsonObject& d) { return std::make_unique<TMundoRodadaRetaguarda>(d); }));
 }

@@ -16,6 +16,9 @@ inline TOpcoesTerminalCaixa OpcoesEstradaCaixa() {
 }
 
 inline const QString TextoRecebimentoEstrada = QStringLiteral("<n>RECIBO</n> titulo 901");
+// The DAV the DAV road prints, and its text.
+inline constexpr int DAVEstrada = 77;
+inline const QString TextoDAVEstrada = QStringLiteral("ORCAMENTO DAV 77");
 
 inline TPedidoOperacaoCaixa RecebimentoEstrada(const TMovimentacoesCaixaPDV& caixa) {
     TPedidoOperacaoCaixa p = caixa.NovoPedido(TTipoOperacaoCaixa::ocRecebimentoCliente, QStringLiteral("REC-K"));

@@ -1,10 +1,10 @@
 // Helper process of the cash crash-point roads, over the terminal's facade
 // as the program wires it: "dia_turno" opens the day and a shift with its
 // fund, closes the shift, then the day with its report; "recebimento"
-// registers and prints a customer receipt in the open shift. The test kills
-// it at an armed crash point.
+// registers and prints a customer receipt in the open shift; "dav" prints a
+// DAV once. The test kills it at an armed crash point.
 //
-//   kestro_cash_interrompido <database> <printer port> dia_turno|recebimento
+//   kestro_cash_interrompido <database> <printer port> dia_turno|recebimento|dav
 // The database password comes in KESTRO_TESTE_SENHA_BANCO.
 #include <QCoreApplication>
 #include <cstdio>
@@ -32,6 +32,8 @@ int main(int argc, char** argv) {
         (void)caixa.FecharDiaEFinalizar(false, false);
     } else if (modo == "recebimento") {
         (void)caixa.Executar(Caixa::Teste::RecebimentoEstrada(caixa), true, false);
+    } else if (modo == "dav") {
+        (void)caixa.ImprimirDAV(Caixa::Teste::DAVEstrada, Caixa::Teste::TextoDAVEstrada, false);
     } else {
         return 2;
     }

@@ -3,9 +3,12 @@
 // receipt and the day's report, and a customer receipt's reservation, print
 // and conclusion. After each kill the program's start (the dead copy's
 // receipts: uncertain if it was printing them, printed if it never did)
-// settles what was left, a person takes the way out of what remains, and
-// every end is judged against what reached the printer.
+// settles what was left, a person takes the way out of what remains (killed
+// in its turn too), and every end is judged against what reached the
+// printer; a DAV's print the same way.
 #include <gtest/gtest.h>
+
+#include <QJsonObject>
 
 #include "cash/tests/CaixaEstradaTeste.h"
 #include "foundation/database/Transacao.h"
@@ -23,20 +26,34 @@ class TMundoCaixa : public Kestro::Teste::IMundoEstrada {
 public:
     explicit TMundoCaixa(QString modo)
         : FModo(std::move(modo)), FBanco(Kestro::Teste::TBancoTeste::Novo(ModeloEsquemaCaixa())),
-          FParametros(Kestro::Teste::ServidorFirebirdTeste().Parametros(FBanco.Caminho())),
-          FCaixa(FacadeCaixaTeste(FParametros, FImpressora.Porta(), OpcoesEstradaCaixa())) {
+          FParametros(Kestro::Teste::ServidorFirebirdTeste().Parametros(FBanco.Caminho())), FPorta(FImpressora.Porta()),
+          FCaixa(FacadeCaixaTeste(FParametros, FPorta, OpcoesEstradaCaixa())) {
+        // A ready printer: its status proves each receipt.
+        Impressao::Teste::ResponderEpsonPronta(FImpressora);
         TOpcoesTerminalCaixa o = OpcoesEstradaCaixa();
-        if (FModo == u"recebimento") {
+        if (FModo != u"dia_turno") {
             o.AbrirDia = true;
             (void)PrepararTerminalCaixa(FParametros, o);
         } else {
             CadastrarTerminalCaixa(FParametros, o);
         }
     }
+    // Another process's world: its database on the loopback server and its printer.
+    explicit TMundoCaixa(const QJsonObject& d)
+        : FModo(d.value(QStringLiteral("modo")).toString()),
+          FBanco(Kestro::Teste::TBancoTeste::Existente(d.value(QStringLiteral("banco")).toString())),
+          FParametros(Kestro::Teste::ServidorFirebirdTeste().Parametros(FBanco.Caminho())),
+          FPorta(d.value(QStringLiteral("impressora")).toString()),
+          FCaixa(FacadeCaixaTeste(FParametros, FPorta, OpcoesEstradaCaixa())) {}
+    QJsonObject Descricao() override {
+        return {{QStringLiteral("modo"), FModo},
+                {QStringLiteral("banco"), FBanco.Caminho()},
+                {QStringLiteral("impressora"), FPorta}};
+    }
 
     TExecucaoArmada Percorrer(const QString& ponto) override {
         return Kestro::Teste::ExecutarComPontoFalha(QStringLiteral("kestro_cash_interrompido"),
-                                                    {FParametros.Banco, FImpressora.Porta(), FModo}, ponto,
+                                                    {FParametros.Banco, FPorta, FModo}, ponto,
                                                     {Kestro::Teste::SenhaParaAjudante(FParametros)});
     }
     // The program's start, its single-instance guard proving the dead copy gone.
@@ -49,6 +66,8 @@ public:
     // What the person is told: the customer-account screen lists a receipt
     // not printed; a day closed without its report printed.
     QString Estado() override {
+        const QString dav = Lista("select ESTADO from TB_PDV_DAV_IMPRESSAO");
+        if (!dav.isEmpty() && dav != u"IMPRESSA") return QStringLiteral("caixa.dav.") + dav.toLower();
         const QString recibo = Lista("select IMPRESSAO from TB_PDV_CAIXA where TIPO = 'NF'");
         if (!recibo.isEmpty() && recibo != u"IMPRESSA") return QStringLiteral("caixa.recebimento.") + recibo.toLower();
         if (Lista("select list(IMPRESSAO) from TB_PDV_CAIXA where TIPO <> 'NF' and IMPRESSAO <> 'IMPRESSA'") != u"")
@@ -61,7 +80,7 @@ public:
     QStringList Invariantes() override {
         QStringList f;
         for (const char* t : {"TB_PDV_DIA", "TB_PDV_TURNO", "TB_PDV_CAIXA", "TB_PDV_DIA_FECHAMENTO",
-                              "TB_PDV_TURNO_FECHAMENTO"})
+                              "TB_PDV_TURNO_FECHAMENTO", "TB_PDV_DAV_IMPRESSAO"})
             if (const int n = Contar(QString::fromLatin1(t)); n > 1) f << QStringLiteral("%1 linhas em %2").arg(n).arg(t);
         return f;
     }
@@ -74,6 +93,8 @@ public:
             f << QStringLiteral("recibo do cliente marcado impresso que a impressora nao recebeu");
         if (Contar("TB_PDV_CAIXA where TIPO <> 'NF' and IMPRESSAO = 'IMPRESSA'") > 0 && !papel.contains("SUPRIMENTO"))
             f << QStringLiteral("comprovante do fundo marcado impresso que a impressora nao recebeu");
+        if (Contar("TB_PDV_DAV_IMPRESSAO where ESTADO = 'IMPRESSA'") > 0 && !papel.contains(TextoDAVEstrada.toLatin1()))
+            f << QStringLiteral("DAV marcado impresso que a impressora nao recebeu");
         const QString relatorio = Lista("select RELATORIO from TB_PDV_DIA_FECHAMENTO where IMPRESSAO = 'IMPRESSA'");
         if (!relatorio.isEmpty() && !papel.contains(relatorio.section(u'\n', 1, 1).trimmed().toLatin1()))
             f << QStringLiteral("relatorio do fechamento marcado impresso que a impressora nao recebeu");
@@ -90,6 +111,20 @@ public:
     void ReimprimirFechamento() {
         if (!FCaixa.ReimprimirFechamentoDia([] { return true; }))
             throw Kestro::Exception(QStringLiteral("reimpressao recusada"));
+    }
+    // The DAV's print again: its own print while none was made, else the
+    // supervisor's explicit copy once the paper was checked.
+    void ImprimirDAV(bool copia) {
+        (void)FCaixa.ImprimirDAV(DAVEstrada, TextoDAVEstrada, copia);
+        if (Lista("select ESTADO from TB_PDV_DAV_IMPRESSAO") != u"IMPRESSA")
+            throw Kestro::Exception(QStringLiteral("impressao do DAV nao concluida: ") +
+                                    Lista("select ERRO from TB_PDV_DAV_IMPRESSAO"));
+    }
+    QStringList ConferirDAV() {
+        if (Lista("select ESTADO from TB_PDV_DAV_IMPRESSAO") != u"IMPRESSA" ||
+            !Impresso().contains(TextoDAVEstrada.toLatin1()))
+            return {QStringLiteral("o DAV nao saiu impresso")};
+        return {};
     }
     QStringList ConferirRecibo() {
         if (Lista("select IMPRESSAO from TB_PDV_CAIXA where TIPO = 'NF'") != u"IMPRESSA" ||
@@ -120,6 +155,7 @@ private:
     Impressao::Teste::TImpressoraTcpTeste FImpressora;
     Kestro::Teste::TBancoTeste FBanco;
     BancoDados::TParametrosConexao FParametros;
+    QString FPorta; // the printer the program prints on (another process's, when taken over)
     TMovimentacoesCaixaPDV FCaixa;
 };
 
@@ -132,6 +168,13 @@ std::vector<TSaidaEstado<TMundoCaixa>> SaidasCaixa() {
                      [](TMundoCaixa& m) { m.ReimprimirRecibo(); },
                      QStringLiteral("o recibo do cliente impresso nas duas vias"),
                      [](TMundoCaixa& m) { return m.ConferirRecibo(); }});
+    s.push_back({QStringLiteral("caixa.dav.pendente"), QStringLiteral("Imprimir o DAV outra vez"),
+                 QStringLiteral("nenhuma"), [](TMundoCaixa& m) { m.ImprimirDAV(false); },
+                 QStringLiteral("o DAV impresso uma vez"), [](TMundoCaixa& m) { return m.ConferirDAV(); }});
+    s.push_back({QStringLiteral("caixa.dav.incerta"),
+                 QStringLiteral("Copia explicita do DAV (supervisor), o papel conferido"), papel,
+                 [](TMundoCaixa& m) { m.ImprimirDAV(true); }, QStringLiteral("o DAV impresso"),
+                 [](TMundoCaixa& m) { return m.ConferirDAV(); }});
     s.push_back({QStringLiteral("caixa.fechamento_dia.sem_relatorio"),
                  QStringLiteral("Reimprimir fechamento do dia (supervisor)"), QStringLiteral("senha do supervisor"),
                  [](TMundoCaixa& m) { m.ReimprimirFechamento(); },
@@ -142,16 +185,20 @@ std::vector<TSaidaEstado<TMundoCaixa>> SaidasCaixa() {
 
 } // namespace
 
-TEST(EstradaPontosFalha, CaixaDiaETurno) {
+// Each road of the cash register, its ways out killed in turn too.
+void PercorrerCaixa(const char* estrada, const char* modo, bool inteira = false) {
     Kestro::Teste::ExigirSemFalhas(Kestro::Teste::PercorrerEmCadaPonto<TMundoCaixa>(
-        QStringLiteral("caixa.dia_turno"), [] { return std::make_unique<TMundoCaixa>(QStringLiteral("dia_turno")); },
-        SaidasCaixa(), false));
+        QString::fromLatin1(estrada), [modo] { return std::make_unique<TMundoCaixa>(QString::fromLatin1(modo)); },
+        SaidasCaixa(), inteira, [](const QJsonObject& d) { return std::make_unique<TMundoCaixa>(d); }));
 }
 
-TEST(EstradaPontosFalha, CaixaRecebimento) {
-    Kestro::Teste::ExigirSemFalhas(Kestro::Teste::PercorrerEmCadaPonto<TMundoCaixa>(
-        QStringLiteral("caixa.recebimento"),
-        [] { return std::make_unique<TMundoCaixa>(QStringLiteral("recebimento")); }, SaidasCaixa(), false));
-}
+TEST(EstradaPontosFalha, CaixaDiaETurno) { PercorrerCaixa("caixa.dia_turno", "dia_turno"); }
+
+TEST(EstradaPontosFalha, CaixaRecebimento) { PercorrerCaixa("caixa.recebimento", "recebimento"); }
+
+// A DAV printed once, run whole: killed after its bytes left, the next start
+// makes the print uncertain at once and the supervisor's explicit copy
+// prints it.
+TEST(EstradaPontosFalha, CaixaDAV) { PercorrerCaixa("caixa.dav", "dav", true); }
 
 } // namespace Kestro::PDV::Caixa::Teste

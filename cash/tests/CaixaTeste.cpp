@@ -72,6 +72,7 @@ void CompararGolden(const char* nome, const QString& texto) {
 }
 
 TBancadaImpressora::TBancadaImpressora() : Impressora(std::make_shared<Impressao::TKacPosPrinter>()) {
+    Impressao::Teste::ResponderEpsonPronta(Periferico);
     Impressora->SetModelo(Impressao::ppEscPosEpson);
     Impressora->SetPorta(Periferico.Porta());
     Impressora->ControlePorta = true;
@@ -111,7 +112,7 @@ QByteArray TBancadaImpressora::Recebido() {
         r = Periferico.Recebido();
     }
     EXPECT_GT(r.count(Marca), antes) << "the printer stand-in did not answer";
-    return r.replace(Marca, QByteArray());
+    return Impressao::Teste::SemConsultasEpson(r.replace(Marca, QByteArray()));
 }
 
 std::shared_ptr<Impressao::TKacPosPrinter> ImpressoraDesligada() {

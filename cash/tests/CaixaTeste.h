@@ -65,10 +65,12 @@ protected:
 // KESTRO_ATUALIZAR_GOLDEN=1 rewrites the file instead.
 void CompararGolden(const char* nome, const QString& texto);
 
-// A receipt printer of the Epson command set on a loopback TCP printer.
+// A receipt printer of the Epson command set on a loopback TCP printer that
+// answers its status as a ready printer does.
 struct TBancadaImpressora {
     TBancadaImpressora();
-    // What reached the printer so far (after a mark sent behind it arrived).
+    // What reached the printer so far (after a mark sent behind it arrived),
+    // the status queries after each job left out.
     QByteArray Recebido();
 
     Impressao::Teste::TImpressoraTcpTeste Periferico;

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QUuid>
 
 #include "cash/ComprovanteCaixa.h"
+#include "cash/ImpressaoDAVFireDAC.h"
 #include "cash/ImpressoraCaixa.h"
 #include "cash/ProcessarCaixa.h"
 #include "cash/RelatorioRemoto.h"
@@ -97,6 +99,68 @@ TEST_F(ComprovantesCaixa, FalhaDeImpressaoFicaGravadaERepeteSoOQueFalhou) {
     EXPECT_TRUE(Bancada.Recebido().contains("DINHEIRO: 10,00\nTOTAL: 10,00\n"));
     EXPECT_EQ(Contar(QStringLiteral("TB_PDV_CAIXA")), 1);
     EXPECT_EQ(Contar(QStringLiteral("TB_CAIXA")), 1);
+}
+
+// Where the printer's status can be read, a cash receipt counts as printed
+// only when the status read after its job proves it, as a DANFE does: a
+// printer that took the job and never answers, or answers off line, leaves
+// the withdrawal failed and the customer's receipt and the DAV uncertain, for
+// the reprint; a printer whose status cannot be read (a file) keeps the job's
+// return as its proof.
+TEST_F(ComprovantesCaixa, SoOStatusDepoisDoTrabalhoComprovaOComprovante) {
+    Impressao::Teste::TImpressoraTcpTeste muda, foraDeLinha;
+    Impressao::Teste::ResponderEpsonPronta(foraDeLinha, 0x1E);
+    const QString arquivo = Kestro::Teste::NovaPastaTemporaria() + QStringLiteral("/impressao.txt");
+    const struct {
+        const char* Caso;
+        QString Porta;
+        const char* Falha; // the start of the reason; empty: printed
+    } casos[] = {
+        {"sem resposta ao status", muda.Porta(), "Impressora sem resposta ao status depois do comprovante"},
+        {"fora de linha", foraDeLinha.Porta(), "Impressora com problema depois do comprovante (stOffLine)"},
+        {"sem status", QStringLiteral("FILE:") + arquivo, ""},
+    };
+    auto caixa = NovoArmazenamento();
+    auto davs = std::make_shared<TImpressaoDAVFireDAC>(NovaConexao());
+    int n = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.Caso);
+        ++n;
+        auto impressora = std::make_shared<Impressao::TKacPosPrinter>();
+        impressora->SetModelo(Impressao::ppEscPosEpson);
+        impressora->SetPorta(c.Porta);
+        impressora->ControlePorta = true;
+        const QString falha = QString::fromLatin1(c.Falha);
+        const bool impressa = falha.isEmpty();
+        const auto motivo = [&](const QString& erro) { return impressa ? erro.isEmpty() : erro.startsWith(falha); };
+
+        TPedidoOperacaoCaixa sangria =
+            Pedido(TTipoOperacaoCaixa::ocSangria, QUuid::createUuid().toString(QUuid::WithoutBraces),
+                   QStringLiteral("SANGRIA-%1").arg(n));
+        sangria.DefinirMovimentoEmDinheiro(1, C("10"));
+        const TResultadoOperacaoCaixa s =
+            TProcessarCaixa(caixa, std::make_shared<TImpressoraCaixaKac>(impressora, 1, true)).Executar(sangria);
+        EXPECT_EQ(s.Operacao.Impressao, impressa ? QStringLiteral("IMPRESSA") : QStringLiteral("FALHOU"));
+        EXPECT_TRUE(motivo(s.ErroImpressao)) << s.ErroImpressao.toStdString();
+
+        TPedidoOperacaoCaixa recibo = Recebimento(QStringLiteral("RECIBO %1").arg(n));
+        recibo.ID = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        recibo.Chave = QStringLiteral("REC-%1").arg(n);
+        const TResultadoOperacaoCaixa r =
+            TProcessarCaixa(caixa, std::make_shared<TImpressoraCaixaKac>(impressora, 2, false)).Executar(recibo);
+        EXPECT_EQ(r.Operacao.Impressao, impressa ? QStringLiteral("IMPRESSA") : QStringLiteral("INCERTA"));
+        EXPECT_TRUE(motivo(r.ErroImpressao)) << r.ErroImpressao.toStdString();
+
+        const TImpressaoDAV dav =
+            TProcessarImpressaoDAV(davs, std::make_shared<TImpressoraCaixaKac>(impressora, 1, true))
+                .Executar(3, 76 + n, 7, QStringLiteral("DAV %1\r\nTotal 20,00").arg(76 + n), false);
+        EXPECT_EQ(dav.Estado, impressa ? QStringLiteral("IMPRESSA") : QStringLiteral("INCERTA"));
+        EXPECT_TRUE(motivo(dav.Erro)) << dav.Erro.toStdString();
+    }
+    // The jobs themselves reached the printers that took them.
+    EXPECT_TRUE(muda.AguardarSilencio());
+    for (const char* trecho : {"DINHEIRO: 10,00", "RECIBO 1", "DAV 77"})
+        EXPECT_TRUE(muda.Recebido().contains(trecho)) << trecho;
 }
 
 // A printer whose failure carries no text.

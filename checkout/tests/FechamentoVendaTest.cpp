@@ -98,31 +98,43 @@ protected:
         return r.Proximo() ? r.Texto(0).trimmed() : QString();
     }
 
-    // F12 with no sale on the shown window: `conferir` runs in the opening dialog, then Esc leaves it.
-    void NoDialogoDeAbertura(const std::function<void(TFrmCupomAbertura&)>& conferir) {
-        TFrmKestroVevUVU& tela = Mostrar();
+    // F12 with no sale on the shown window: `preencher` runs in the opening
+    // dialog, then `tecla` (Esc or F12) ends it.
+    void NaAbertura(TFrmKestroVevUVU& tela, const std::function<void(TFrmCupomAbertura&)>& preencher, int tecla) {
         bool abriu = false;
-        AoAbrir<TFrmCupomAbertura>([&](TFrmCupomAbertura* janela) {
+        AoAbrir<TFrmCupomAbertura>([&](TFrmCupomAbertura* d) {
             abriu = true;
-            conferir(*janela);
-            Tecla(janela, Qt::Key_Escape);
+            preencher(*d);
+            Tecla(d, tecla);
         });
         tela.Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
         EXPECT_TRUE(abriu);
     }
 
+    // The opening dialog looked at and left with Esc.
+    void NoDialogoDeAbertura(const std::function<void(TFrmCupomAbertura&)>& conferir) {
+        NaAbertura(Mostrar(), conferir, Qt::Key_Escape);
+    }
+
+    // The opening dialog filled and confirmed with F12; the consumer of the sale it opened.
+    Vendas::TConsumidorVenda ConsumidorAberto(TFrmKestroVevUVU& tela,
+                                              const std::function<void(TFrmCupomAbertura&)>& preencher) {
+        NaAbertura(tela, preencher, Qt::Key_F12);
+        const QString venda = FAmbiente->Selecao.ID();
+        EXPECT_FALSE(venda.isEmpty()) << "no sale opened";
+        return venda.isEmpty() ? Vendas::TConsumidorVenda{} : FAmbiente->Servico->Recuperar(venda).Consumidor;
+    }
+
     // F12 with no sale: the opening dialog, confirmed with the proposed seller.
     QString AbrirPeloDialogo(TFrmKestroVevUVU& tela) {
-        bool abriu = false;
-        AoAbrir<TFrmCupomAbertura>([&](TFrmCupomAbertura* d) {
-            abriu = true;
-            EXPECT_EQ(d->edtVendedorNome->currentText(), QStringLiteral("OPERADOR 7"));
-            d->edtNOME->setText(QStringLiteral("MARIA SILVA"));
-            d->edtCPF_CNPJ->setText(QStringLiteral("529.982.247-25"));
-            Tecla(d, Qt::Key_F12);
-        });
-        tela.Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
-        EXPECT_TRUE(abriu);
+        NaAbertura(
+            tela,
+            [](TFrmCupomAbertura& d) {
+                EXPECT_EQ(d.edtVendedorNome->currentText(), QStringLiteral("OPERADOR 7"));
+                d.edtNOME->setText(QStringLiteral("MARIA SILVA"));
+                d.edtCPF_CNPJ->setText(QStringLiteral("529.982.247-25"));
+            },
+            Qt::Key_F12);
         return FAmbiente->Selecao.ID();
     }
 
@@ -231,9 +243,8 @@ TEST_F(FechamentoVenda, AberturaComClienteCadastradoDigitadoEProcurado) {
     EXPECT_LE(vendedor.Codigo(), 0);
     EXPECT_TRUE(FAmbiente->Selecao.ID().isEmpty());
 
-    bool abriu = false;
-    AoAbrir<TFrmCupomAbertura>([&](TFrmCupomAbertura* d) {
-        abriu = true;
+    const Vendas::TConsumidorVenda c = ConsumidorAberto(tela, [&](TFrmCupomAbertura& aberto) {
+        TFrmCupomAbertura* d = &aberto;
         // The lookup offers the registered names containing what is typed.
         QTest::keyClicks(d->edtNOME, QStringLiteral("da sil"));
         EXPECT_EQ(d->edtNOME->completer()->completionCount(), 1);
@@ -279,13 +290,9 @@ TEST_F(FechamentoVenda, AberturaComClienteCadastradoDigitadoEProcurado) {
         Tecla(d, Qt::Key_F11);
         EXPECT_TRUE(d->ckValePresente->isChecked());
         SalvarCaptura(*d, QStringLiteral("abertura-cupom-cliente.png"));
-        Tecla(d, Qt::Key_F12);
     });
-    tela.Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
-    ASSERT_TRUE(abriu);
     const QString venda = FAmbiente->Selecao.ID();
     ASSERT_FALSE(venda.isEmpty());
-    const Vendas::TConsumidorVenda c = FAmbiente->Servico->Recuperar(venda).Consumidor;
     EXPECT_EQ(c.IDCliente, 12);
     EXPECT_EQ(c.Nome, QStringLiteral("JOSE DA SILVA"));
     EXPECT_EQ(c.Documento, QStringLiteral("52998224725"));
@@ -423,6 +430,35 @@ void ConferirTecladoTouch(TFrmCupomAbertura& d) {
         EXPECT_EQ(d.Conteudo()->font(), fonte) << c.Caso << ": " << d.Conteudo()->font().toString().toStdString()
                                                << " / " << fonte.toString().toStdString();
     }
+
+    // "Próximo" walks the customer's nine fields, the state last, chosen by its two letters.
+    const auto tecla = [&](const QString& legenda) -> QToolButton* {
+        for (QToolButton* b : d.Teclado->findChildren<QToolButton*>())
+            if (b->isVisible() && b->text() == legenda) return b;
+        return nullptr;
+    };
+    const auto campo = [&] { return d.Teclado->findChild<QLabel*>(QStringLiteral("lblCampo"))->text(); };
+    d.edtCPF_CNPJ->setFocus();
+    QTest::mouseClick(d.btnTeclado, Qt::LeftButton);
+    ASSERT_TRUE(d.Teclado->Aberto());
+    QStringList campos{campo()};
+    for (QToolButton* proximo = tecla(QStringLiteral("Próximo")); proximo && campos.size() < 12;
+         proximo = tecla(QStringLiteral("Próximo"))) {
+        proximo->click();
+        campos << campo();
+    }
+    EXPECT_EQ(campos,
+              (QStringList{QStringLiteral("CPF / CNPJ"), QStringLiteral("Nome do cliente"), QStringLiteral("Telefone"),
+                           QStringLiteral("Endereço"), QStringLiteral("Complemento"), QStringLiteral("CEP"),
+                           QStringLiteral("Bairro"), QStringLiteral("Cidade"), QStringLiteral("UF")}));
+    EXPECT_EQ(QApplication::focusWidget(), d.edtUF);
+    for (const char* letra : {"s", "p"})
+        if (QToolButton* b = tecla(QString::fromLatin1(letra))) QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_EQ(d.edtUF->currentText().toStdString(), "SP");
+    QToolButton* concluir = tecla(QStringLiteral("Concluir"));
+    ASSERT_NE(concluir, nullptr);
+    QTest::mouseClick(concluir, Qt::LeftButton);
+    EXPECT_FALSE(d.Teclado->Aberto());
 }
 
 // The opening dialog by keys: Tab goes as the form reads ("Procurar
@@ -445,6 +481,64 @@ TEST_F(FechamentoVenda, AberturaComTecladoTouch) {
         ~TSemTeclado() { ConfigurarTecladoTouchDisponivel(nullptr); }
     } semTeclado;
     NoDialogoDeAbertura(ConferirTecladoTouch);
+}
+
+// The name emptied in the opening dialog takes the customer with it: a
+// registered one's data and a typed consumer's alike are emptied, the CPF/CNPJ
+// is enabled and the lookup offers every customer again; F12 then opens the
+// sale with no consumer at all.
+TEST_F(FechamentoVenda, AberturaComONomeApagadoSemNenhumCliente) {
+    FAmbiente->Sql(QStringLiteral("insert into TB_CLIENTE (ID_CLIENTE, NOME, CPF_CNPJ, ENDERECO, CEP, UF, SITUACAO) "
+                                  "values (12, 'JOSE DA SILVA', '52998224725', 'RUA DAS FLORES, 10', '88010000', 'SC', "
+                                  "'L')"));
+    FAmbiente->Sql(QStringLiteral("insert into TB_CLIENTE (ID_CLIENTE, NOME, SITUACAO) values (13, 'ANA LIMA', 'L')"));
+    TFrmKestroVevUVU& tela = Mostrar();
+    const Vendas::TConsumidorVenda c = ConsumidorAberto(tela, [&](TFrmCupomAbertura& aberto) {
+        using Mensagens::Teste::Digitar;
+        using Mensagens::Teste::Pressionar;
+        TFrmCupomAbertura* d = &aberto;
+        d->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+        QApplication::setActiveWindow(d);
+        const auto apagarNome = [&] {
+            d->edtNOME->setFocus();
+            d->edtNOME->selectAll();
+            Pressionar(Qt::Key_Backspace);
+        };
+        const auto semCliente = [&](const char* caso) {
+            for (QLineEdit* e : {d->edtID_CLIENTE, d->edtCPF_CNPJ, d->edtTELEFONE, d->edtENDERECO, d->edtCOMPLEMENTO,
+                                 d->edtBAIRRO, d->edtCIDADE, d->edtCEP, d->edtSituacao})
+                EXPECT_TRUE(e->text().isEmpty()) << caso << ": " << e->objectName().toStdString();
+            EXPECT_TRUE(d->edtUF->currentText().isEmpty()) << caso;
+            EXPECT_TRUE(d->edtCPF_CNPJ->isEnabled()) << caso;
+            EXPECT_EQ(d->edtNOME->completer()->completionCount(), 2) << caso << ": the lookup keeps a filter";
+        };
+
+        d->edtNOME->setFocus();
+        Digitar(QStringLiteral("jose da silva"));
+        ASSERT_EQ(d->edtENDERECO->text(), QStringLiteral("RUA DAS FLORES, 10"));
+        ASSERT_FALSE(d->edtCPF_CNPJ->isEnabled());
+        EXPECT_EQ(d->edtNOME->completer()->completionCount(), 1);
+        apagarNome();
+        semCliente("cadastrado");
+
+        // A consumer typed in, its name then emptied by its last letter.
+        Digitar(QStringLiteral("a"));
+        d->edtENDERECO->setFocus();
+        Digitar(QStringLiteral("rua b, 5"));
+        d->edtCEP->setFocus();
+        Digitar(QStringLiteral("88010000"));
+        d->edtTELEFONE->setFocus();
+        Digitar(QStringLiteral("4833334444"));
+        d->edtUF->setCurrentIndex(d->edtUF->findText(QStringLiteral("SC")));
+        d->edtNOME->setFocus();
+        d->edtNOME->end(false);
+        Pressionar(Qt::Key_Backspace);
+        semCliente("digitado");
+    });
+    EXPECT_EQ(QStringList({c.Nome, c.Documento, c.Telefone, c.Endereco, c.CEP, c.UF}).join(QString()).toStdString(),
+              "");
+    EXPECT_LE(c.IDCliente, 0);
 }
 
 TEST_F(FechamentoVenda, FalhaDeConexaoNaPreparacaoRepeteAMesmaChave) {
@@ -488,6 +582,102 @@ TEST_F(FechamentoVenda, FalhaDeConexaoNaPreparacaoRepeteAMesmaChave) {
     // Back to the sale: the preparation was undone and the sale is still selected.
     EXPECT_EQ(FAmbiente->Servico->Recuperar(venda).Estado, TEstadoVenda::evEmEdicao);
     EXPECT_EQ(FAmbiente->Selecao.ID(), venda);
+}
+
+// The final page as the fiscal step answers, state by state, as painted: the
+// state, the fiscal panel's and the total panel's colours, the caption over
+// the total and the two labels where the change is read (with the value's
+// font size). A pending NFC-e turns the page yellow, one needing the
+// operator red with "NFC-e" over what to do; a state after those gets the
+// change back. Each road is a sale paid with change, whose fiscal step answers
+// its emission and then each query; the look while it is sent is read during
+// the emission.
+TEST_F(FechamentoVenda, PaginaFinalComAsCoresEOsRotulosDeCadaEstadoFiscal) {
+    using namespace Vendas;
+    const QString aguardando = QStringLiteral("Emissão em andamento|#fbefd3|#105a4b|Total da venda|Troco|R$ 6,01|36");
+    const QString pendencia = QStringLiteral("Pendência fiscal registrada|#fce8e8|#792c3b|Total da venda|NFC-e|");
+    const struct {
+        const char* Caso;
+        TEstadoFiscalCheckout Emissao;
+        QList<TEstadoFiscalCheckout> Consultas; // the last one after "Regularizar NFC-e"
+        QStringList Esperado;
+    } casos[] = {
+        {"pendente, intervencao, regularizada",
+         fcPendente,
+         {fcIntervencao, fcLiberado},
+         {aguardando, aguardando, pendencia + QStringLiteral("Pendência fiscal|30"),
+          QStringLiteral("Venda concluída|#eaf1f7|#105a4b|Total da venda|Troco|R$ 6,01|36")}},
+        {"devolvida aos itens", fcReaberto, {}, {aguardando, pendencia + QStringLiteral("Corrija os itens|30")}},
+        {"cancelada",
+         fcCancelado,
+         {},
+         {aguardando, QStringLiteral("Venda cancelada|#eaf1f7|#105a4b|Total da venda|||")}},
+    };
+    using Mensagens::Teste::CorPredominante;
+    const auto aparencia = [](TFrmCupomFechamento& f) {
+        const auto visivel = [](QLabel* l) { return l->isVisible() ? l->text() : QString(); };
+        return QStringList{f.lblEstadoFinal->text(),
+                           CorPredominante(f.pnlFiscalFinal).name(),
+                           CorPredominante(f.findChild<QWidget*>(QStringLiteral("pnlTotalFinal"))).name(),
+                           f.lblRotuloTotalFinal->text(),
+                           visivel(f.lblRotuloTroco),
+                           visivel(f.lblTrocoFinal),
+                           f.lblTrocoFinal->isVisible() ? QString::number(f.lblTrocoFinal->font().pixelSize())
+                                                        : QString()}
+            .join(u'|');
+    };
+    TFrmKestroVevUVU& tela = Mostrar();
+    // Over the item area, as the window opens it.
+    const QPoint origem = Filho<QWidget>("pnlGeral")->mapTo(&tela, QPoint(0, 0));
+    QWidget* direita = Filho<QWidget>("pnlDireita");
+    const QRect area(origem, QPoint(direita->mapTo(&tela, QPoint(direita->width() - 1, 0)).x(),
+                                    Filho<QWidget>("pnlBarraStatus")->mapTo(&tela, QPoint(0, 0)).y() - 11));
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.Caso);
+        const QString venda = FAmbiente->AbrirVenda();
+        TresItens(venda);
+        QStringList vistos;
+        QList<TEstadoFiscalCheckout> consultas = c.Consultas;
+        int tratamentos = 0;
+        TFrmCupomFechamento f(&tela, FAmbiente->ContextoFechamento());
+        f.Integrar(
+            &tela, area,
+            [&](const QString&, bool) {
+                vistos << aparencia(f);
+                return TResultadoFiscalCheckout{c.Emissao, QStringLiteral("Resposta da emissao.")};
+            },
+            [&](const QString&) {
+                return TResultadoFiscalCheckout{consultas.isEmpty() ? fcPendente : consultas.takeFirst(),
+                                                QStringLiteral("Resposta da consulta.")};
+            },
+            [&] { ++tratamentos; }, true);
+        f.show();
+        // Offscreen the application's active window follows only when told.
+        f.activateWindow();
+        QApplication::setActiveWindow(&f);
+        Tecla(&f, Qt::Key_F12); // prepares the receipt
+        f.edtValorFormaPagamento->setText(QStringLiteral("40,00"));
+        Tecla(&f, Qt::Key_F1); // cash, 6.01 of change; the final page concludes by itself
+        const auto aguardar = [&](TEstadoFiscalCheckout estado) {
+            QElapsedTimer relogio;
+            relogio.start();
+            while (!(f.Concluindo() && f.EstadoFiscal() == estado) && relogio.elapsed() < 5000)
+                Processar(10);
+            EXPECT_EQ(f.EstadoFiscal(), estado);
+            vistos << aparencia(f);
+        };
+        aguardar(c.Emissao);
+        if (!c.Consultas.isEmpty()) {
+            aguardar(c.Consultas.first()); // the timer's query
+            f.btnAvancar->click();         // "Regularizar NFC-e"
+            aguardar(c.Consultas.last());
+            EXPECT_EQ(tratamentos, 1);
+        }
+        EXPECT_EQ(vistos, c.Esperado);
+        SalvarCaptura(f, QStringLiteral("fechamento-%1.png").arg(int(c.Emissao)));
+        f.hide();
+        FAmbiente->Selecao.Limpar();
+    }
 }
 
 // A fiscal terminal whose emission is not wired does not take the sale to its conclusion.

@@ -45,12 +45,6 @@ double Mediana(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-double Percentil(std::vector<float>& v, int p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, v.size() * size_t(p) / 100)];
-}
-
 TMedida Medir(TProgramaRESTFiscal& p, const QString& prefixo, int conexoes, int segundos, bool respeitarRetryAfter) {
     std::atomic<bool> parar = false;
     std::atomic<int> terminados = 0;
@@ -98,11 +92,7 @@ TMedida Medir(TProgramaRESTFiscal& p, const QString& prefixo, int conexoes, int 
     // The main thread serves the hand-offs meanwhile.
     QElapsedTimer relogio;
     relogio.start();
-    while (relogio.elapsed() < qint64(segundos) * 1000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    parar = true;
-    while (terminados < conexoes)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ServirEventosEParar(qint64(segundos) * 1000, parar, terminados, conexoes);
     const double decorridos = double(relogio.nsecsElapsed()) / 1e9;
     for (std::thread& c : clientes)
         c.join();
@@ -128,8 +118,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const qsizetype i = args.indexOf(QStringLiteral("--segundos"));
-    const int segundos = i >= 0 && i + 1 < args.size() ? std::max(1, args.at(i + 1).toInt()) : 10;
+    const int segundos = OpcaoInteira(args, QStringLiteral("--segundos"), 10);
     const bool respeitar = !args.contains(QStringLiteral("--sem-retry-after"));
     QList<int> niveis{1, 8, 64};
     if (const qsizetype n = args.indexOf(QStringLiteral("--conexoes")); n >= 0 && n + 1 < args.size()) {
@@ -142,8 +131,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "programa nao iniciou\n");
         return 1;
     }
-    const qsizetype r = args.indexOf(QStringLiteral("--rodadas"));
-    const int rodadas = r >= 0 && r + 1 < args.size() ? std::max(1, args.at(r + 1).toInt()) : 3;
+    const int rodadas = OpcaoInteira(args, QStringLiteral("--rodadas"), 3);
     (void)Medir(p, QStringLiteral("AQUECIMENTO"), 1, 1, true);
     std::printf("%-7s %-9s %10s %12s %10s %9s %14s %12s %7s\n", "rodada", "conexoes", "vendas/s", "mediana ms", "p99 ms",
                 "recusas", "recusa med ms", "recusa p99", "falhas");

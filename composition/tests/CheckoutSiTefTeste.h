@@ -24,6 +24,7 @@
 #include "printing/danfe/ConfiguracaoDANFE.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/clisitef_simulator/AmbienteCliSiTef.h"
+#include "testsupport/database/EsquemaTeste.h"
 #include "testsupport/fiscal/BancoFiscalTeste.h"
 #include "testsupport/fiscal/ComponenteNFCeTeste.h"
 #include "testsupport/fiscal/TerminalFiscalTeste.h"
@@ -184,6 +185,7 @@ struct TCheckoutSiTefPDV {
     std::unique_ptr<TModuloTeste> T;
     std::unique_ptr<Kestro::Teste::TBancoFiscalTeste> Dados;
     Kestro::Teste::TBancoTeste Banco;
+    const QString FUrlSefaz; // another process's authority (empty: Sefaz)
 
     explicit TCheckoutSiTefPDV(Kestro::Teste::TOpcoesSimulador sefaz = {}) : Sefaz(std::move(sefaz)) {
         // A printer that answers its status, as the DANFE's proof reads it.
@@ -210,9 +212,28 @@ struct TCheckoutSiTefPDV {
     // Set once the settings centre made the terminal fiscal: its configuration folder.
     QString PastaFiscal;
 
+    // Another process's checkout taken over (its DescricaoCheckout): nothing
+    // prepared, its database, SiTef folders, authority and fiscal folder; a printer of its own.
+    explicit TCheckoutSiTefPDV(const QJsonObject& descricao)
+        : FUrlSefaz(descricao.value(QStringLiteral("sefaz")).toString()),
+          PastaFiscal(descricao.value(QStringLiteral("pastaFiscal")).toString()) {
+        Impressao::Teste::ResponderEpsonPronta(Impressora);
+        CliSiTef.Retomar(descricao.value(QStringLiteral("clisitef")).toObject());
+        Banco = Kestro::Teste::TBancoTeste::Existente(descricao.value(QStringLiteral("banco")).toString(),
+                                                      Kestro::Teste::ModeloEsquema().ConjuntoCaracteres);
+    }
+    QJsonObject DescricaoCheckout() {
+        return {{QStringLiteral("banco"), Banco.Caminho()},
+                {QStringLiteral("clisitef"), CliSiTef.Descricao()},
+                {QStringLiteral("sefaz"), UrlDoSefaz()},
+                {QStringLiteral("pastaFiscal"), PastaFiscal}};
+    }
+    // The authority this checkout's module talks to.
+    QString UrlDoSefaz() { return FUrlSefaz.isEmpty() ? UrlSefaz(Sefaz) : FUrlSefaz; }
+
     void Ligar() {
         LigarModuloSiTef(*T, Impressora.Porta());
-        if (PastaFiscal.isEmpty()) LigarNFCeNoSimulador(*T, UrlSefaz(Sefaz));
+        if (PastaFiscal.isEmpty()) LigarNFCeNoSimulador(*T, UrlDoSefaz());
     }
 
     // Terminal 7 made fiscal as the README makes it: the program's folder as
@@ -234,7 +255,7 @@ struct TCheckoutSiTefPDV {
         Reabrir();
     }
     // The address the module's own queue is given (none once it is fiscal: its copy).
-    QString UrlFila() { return PastaFiscal.isEmpty() ? UrlSefaz(Sefaz) : QString(); }
+    QString UrlFila() { return PastaFiscal.isEmpty() ? UrlDoSefaz() : QString(); }
 
     // Lets go of the database: the embedded engine holds a file for one process at a time.
     void Soltar() {

@@ -52,14 +52,15 @@
 #include "composition/ProgramaPDV.h"
 #include "composition/ServicosFiscaisPDV.h"
 #include "composition/tests/AberturaDiaTeclado.h"
-#include "composition/tests/TecladoPDV.h"
 #include "composition/tests/ProgramaTeste.h"
-#include "payments/telas/TelasSiTef.h"
+#include "composition/tests/TecladoPDV.h"
 #include "foundation/database/Transacao.h"
+#include "payments/tef/RespostaTEF.h"
+#include "payments/telas/TelasSiTef.h"
 #include "testsupport/TesteUtil.h"
+#include "testsupport/clisitef_simulator/AmbienteCliSiTef.h"
 #include "testsupport/janelas/JanelasTeste.h"
 #include "testsupport/janelas/RoteiroTeclado.h"
-#include "testsupport/clisitef_simulator/AmbienteCliSiTef.h"
 #include "testsupport/sefaz_simulator/SimuladorSefaz.h"
 
 using namespace Kestro;
@@ -562,10 +563,10 @@ QString SemNamespaceDeMontagem() {
 
 // A README script run to its end with this test as its program; its output.
 QString ExecutarScriptComOFilho(const char* variavel, const QString& pasta, const QString& programa,
-                                const QStringList& argumentos) {
+                                const QStringList& argumentos, int esperaMs = 120000) {
     QProcess script;
     IniciarScriptComOFilho(script, variavel, pasta, programa, argumentos);
-    EXPECT_TRUE(script.waitForFinished(120000));
+    EXPECT_TRUE(script.waitForFinished(esperaMs));
     const QString saida = QString::fromUtf8(script.readAll());
     EXPECT_EQ(script.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(script.exitCode(), 0) << saida.toStdString();
@@ -773,21 +774,16 @@ struct TJanelaCartao {
 };
 
 // The README's card sale by keys at a started window: the day opened with
-// its fund, F12, two of the first product, F12 twice and the F-key of the
-// card form `forma`, "1" (A vista) and the card's last four digits; the
-// concluded page closed with Enter.
+// its fund (unless it is open already), F12, two of the first product, F12
+// twice and the F-key of the card form `forma`, "1" (A vista) and the card's
+// last four digits; the concluded page closed with Enter.
 void VenderNoCartaoPorTeclado(TRoteiroTeclado& r, const std::function<bool()>& principal, const QString& forma,
-                              const QString& prefixo) {
-    r.Quando(QStringLiteral("menu"), principal, [](QWidget*) { Pressionar(Qt::Key_F1); });
-    AbrirDiaComFundoPorTeclado(r);
-    r.Quando(QStringLiteral("abrir venda"), principal, [](QWidget*) { Pressionar(Qt::Key_F12); });
-    r.EmTitulo(QStringLiteral("Abrir cupom"), [](QWidget*) { Pressionar(Qt::Key_F12); });
-    r.Quando(QStringLiteral("item"), principal, [](QWidget*) {
-        Digitar(QStringLiteral("2*") + CodigosProdutosDemonstracao()[0]);
-        Pressionar(Qt::Key_Return);
-    });
-    r.Quando(QStringLiteral("receber"), principal, [](QWidget*) { Pressionar(Qt::Key_F12); });
-    r.Em(QStringLiteral("Pagamentos da venda"), [](QWidget*) { Pressionar(Qt::Key_F12); });
+                              const QString& prefixo, bool abrirDia = true) {
+    if (abrirDia) {
+        r.Quando(QStringLiteral("menu"), principal, [](QWidget*) { Pressionar(Qt::Key_F1); });
+        AbrirDiaComFundoPorTeclado(r);
+    }
+    VenderAtePagamentoPorTeclado(r, principal);
     r.Quando(QStringLiteral("cartao na pagina de pagamento"), NaPaginaDePagamento, [forma, prefixo](QWidget* janela) {
         auto* f = static_cast<Apresentacao::TFrmCupomFechamento*>(janela);
         int cartao = -1;
@@ -957,7 +953,80 @@ void DiaCartaoFiscalNoProcessoFilho() {
         EXPECT_TRUE(recibos.contains(QString::fromUtf8(trecho))) << trecho << " em " << recibos.toStdString();
 }
 
+constexpr const char* VariavelPastaCartoes = "KESTRO_DIA_CARTOES_PASTA";
+
+// The values of the first column, every row, sorted.
+QStringList ValoresOrdenados(const TProgramaTeste& t, const QString& sql) {
+    BancoDados::TConexao c(t.Banco.Parametros());
+    c.Abrir();
+    BancoDados::TTransacao tx = c.IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
+    BancoDados::TResultado r = tx.Consultar(sql);
+    QStringList valores;
+    while (r.Proximo())
+        valores << r.Texto(0).trimmed();
+    valores.sort();
+    return valores;
+}
+
+// The card road walked four times in one folder, in the child: credit,
+// debit, credit, debit by keys at the real window. Each sale is charged once
+// under its own document and NSU and confirmed; nothing is undone.
+void QuatroVendasNoCartaoNoProcessoFilho() {
+    const QString pasta = qEnvironmentVariable(VariavelPastaCartoes);
+    ASSERT_EQ(QDir(QCoreApplication::applicationDirPath()).canonicalPath(), QDir(pasta).canonicalPath());
+    const QString arquivo = ArquivoBancoDemonstracao(pasta);
+    ASSERT_EQ(CartaoNoBanco(arquivo), QStringLiteral("901:CARTÃO DÉBITO:S 902:CARTÃO CRÉDITO:S|SSE000001|HOMOLOGACAO"));
+    const QString cenario = qEnvironmentVariable("KESTRO_CLISITEF_CENARIO");
+
+    TJanelaCartao j(arquivo);
+    ASSERT_NE(j.Iniciar(), nullptr) << j.T.Erros.join(u'\n').toStdString();
+    TRoteiroTeclado r(QStringLiteral("dia-cartoes"));
+    const QString formas[] = {QStringLiteral("CARTÃO CRÉDITO"), QStringLiteral("CARTÃO DÉBITO"),
+                              QStringLiteral("CARTÃO CRÉDITO"), QStringLiteral("CARTÃO DÉBITO")};
+    for (int i = 0; i < 4; ++i)
+        VenderNoCartaoPorTeclado(r, j.Principal(), formas[i], QStringLiteral("dia-cartoes-%1").arg(i + 1), i == 0);
+    r.Quando(QStringLiteral("fechar"), j.Principal(), [](QWidget*) { Pressionar(Qt::Key_F4, Qt::AltModifier); });
+    Confirmar(r, QStringLiteral("Deseja realmente fechar o aplicativo?"));
+    r.Iniciar();
+    EXPECT_EQ(j.Programa.ExecutarLaco(), 0);
+    EXPECT_TRUE(r.Concluido()) << r.Executados().join(u'\n').toStdString();
+
+    EXPECT_EQ(ValoresOrdenados(j.T, QStringLiteral("select ESTADO || '/' || TOTAL from TB_PDV_VENDA")),
+              QStringList(4, QStringLiteral("CONCLUIDA/55.80")));
+    EXPECT_EQ(TransacoesCliSiTef(cenario), QStringLiteral("3:confirmada 2:confirmada 3:confirmada 2:confirmada"));
+    EXPECT_EQ(ValoresOrdenados(j.T, QStringLiteral("select ESTADO || '/' || IDENTIFICACAO_EXTERNA from "
+                                                   "TB_PDV_PAGAMENTO")),
+              (QStringList{"APROVADO/000777", "APROVADO/000778", "APROVADO/000779", "APROVADO/000780"}));
+    // One confirmed file per sale, each under its own document.
+    const QDir tef(QDir(pasta).filePath(QStringLiteral("TEF/COMERCIAL")));
+    QStringList documentos;
+    for (const QString& nome : tef.entryList({QStringLiteral("Kac_*.tef")}, QDir::Files)) {
+        TEF::TKacTEFRespCliSiTef resposta;
+        resposta.LeArquivo(tef.filePath(nome));
+        EXPECT_TRUE(resposta.CNFEnviado()) << nome.toStdString();
+        documentos << resposta.DocumentoVinculado;
+    }
+    EXPECT_EQ(documentos.size(), 4) << documentos.join(u' ').toStdString();
+    documentos.removeDuplicates();
+    EXPECT_EQ(documentos.size(), 4) << documentos.join(u' ').toStdString();
+}
+
 } // namespace
+
+// The README's card road sells as often as it is walked in one folder: two
+// credit and two debit sales, each a new NSU of the simulator's scenario.
+TEST(DiaDemonstracao, DuasVendasNoCreditoEDuasNoDebitoNaMesmaPastaPeloScriptDoTEFSimulado) {
+    if (qEnvironmentVariableIsSet(VariavelPastaCartoes)) {
+        QuatroVendasNoCartaoNoProcessoFilho();
+        return;
+    }
+    const QString pasta = PrepararPastaDaLoja(QStringLiteral("dia-cartoes"));
+    ASSERT_FALSE(pasta.isEmpty());
+    (void)ExecutarScriptComOFilho(VariavelPastaCartoes, pasta,
+                                  PastaFontes() + QStringLiteral("/scripts/tef-simulado.sh"), {}, 300000);
+    EXPECT_EQ(CartaoNoBanco(ArquivoBancoDemonstracao(pasta)),
+              QStringLiteral("901:CARTÃO DÉBITO:N 902:CARTÃO CRÉDITO:N|N|PRODUCAO"));
+}
 
 TEST(DiaDemonstracao, UmaVendaNoCartaoDeCreditoECancelamentoPeloScriptDoTEFSimulado) {
     if (qEnvironmentVariableIsSet(VariavelPastaCartao)) {

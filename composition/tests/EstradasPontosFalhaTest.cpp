@@ -50,6 +50,16 @@ public:
         AbrirVenda(Venda);
         Soltar();
     }
+    // Another process's world, taken over to take a way out there.
+    explicit TMundoPagamentoSiTef(const QJsonObject& descricao)
+        : TCheckoutSiTefPDV(descricao), FImpressao(descricao.value(QStringLiteral("impressao")).toString()) {}
+
+    QJsonObject Descricao() override {
+        QJsonObject d = DescricaoCheckout();
+        d.insert(QStringLiteral("impressao"), FImpressao);
+        return d;
+    }
+    void SoltarMundo() override { Soltar(); }
 
     TExecucaoArmada Percorrer(const QString& ponto) override {
         return Kestro::Teste::ExecutarComPontoFalha(
@@ -90,6 +100,9 @@ public:
         case TEstadoPagamento::epAprovado:
         case TEstadoPagamento::epCancelado:
             return {};
+        case TEstadoPagamento::epRecusado:
+            // Closed as not charged with the supervisor: ended only with nothing charged at the library.
+            return NaCliSiTef("confirmada") == 0 ? QString() : QStringLiteral("tef.recusado_com_cobranca");
         case TEstadoPagamento::epCriado:
             // Never started at the library: nothing outside, the checkout pays again.
             return Cobrancas() == 0 ? QString() : QStringLiteral("tef.pagamento_criado_com_cobranca");
@@ -161,6 +174,15 @@ public:
     // (the simulator's state) says of the charge.
     void Regularizar() {
         TDtmPDV::TPerguntasSiTefPendente perguntas;
+        // Asked only of an attempt the library no longer lists: the statement shows no charge then.
+        perguntas.ConfirmarSemCobranca = [this] {
+            return CliSiTef.Transacoes(QStringLiteral("confirmada")).isEmpty() &&
+                   CliSiTef.Transacoes(QStringLiteral("pendente")).isEmpty();
+        };
+        perguntas.PerguntarReferencia = [](const QString&, const QString&, QString& referencia) {
+            referencia = QStringLiteral("ADQ-REF-0777");
+            return true;
+        };
         perguntas.PerguntarCobranca = [this](const QString&, const QString&, QString& referencia) {
             referencia = QStringLiteral("ADQ-REF-0777");
             return CliSiTef.Transacoes(QStringLiteral("confirmada")).isEmpty() &&
@@ -203,12 +225,15 @@ private:
     bool FSomenteConsulta = false;
 };
 
-// The charge undone at the library, the payment cancelled: the operator takes the payment again.
-QStringList ConferirCobrancaDesfeita(TMundoPagamentoSiTef& m) {
+// Nothing charged at the library: the charge undone there and the payment
+// cancelled, or (an undo cut off once the library had taken it) the attempt
+// closed as not charged with the supervisor.
+QStringList ConferirSemCobranca(TMundoPagamentoSiTef& m) {
     QStringList f;
-    if (m.NaCliSiTef("desfeita") != 1 || m.NaCliSiTef("confirmada") != 0 || m.NaCliSiTef("pendente") != 0)
-        f << QStringLiteral("a CliSiTef nao desfez a cobranca uma vez");
-    if (m.EstadoPagamento() != TEstadoPagamento::epCancelado)
+    if (m.NaCliSiTef("confirmada") != 0 || m.NaCliSiTef("pendente") != 0)
+        f << QStringLiteral("a CliSiTef tem a cobranca confirmada ou pendente");
+    if (m.NaCliSiTef("desfeita") != 1) f << QStringLiteral("a CliSiTef nao desfez a cobranca uma vez");
+    if (m.EstadoPagamento() != TEstadoPagamento::epCancelado && m.EstadoPagamento() != TEstadoPagamento::epRecusado)
         f << QStringLiteral("pagamento em ") + Vendas::NomeEstadoPagamento(m.EstadoPagamento());
     return f;
 }
@@ -227,17 +252,18 @@ QStringList ConferirCobrancaConfirmada(TMundoPagamentoSiTef& m) {
 const std::vector<TSaidaEstado<TMundoPagamentoSiTef>>& SaidasPagamentoSiTef() {
     static const std::vector<TSaidaEstado<TMundoPagamentoSiTef>> saidas{
         {QStringLiteral("tef.somente_consulta"),
-         QStringLiteral("Regularizar pagamento SiTef (supervisor): desfaz a tentativa"),
-         QStringLiteral("senha do supervisor"), [](TMundoPagamentoSiTef& m) { m.Regularizar(); },
-         QStringLiteral("cobranca desfeita na CliSiTef, pagamento cancelado; o operador recebe de novo"),
-         ConferirCobrancaDesfeita},
+         QStringLiteral("Regularizar pagamento SiTef (supervisor): desfaz, ou encerra sem cobranca"),
+         QStringLiteral("senha do supervisor; sem cobranca: a referencia do extrato da adquirente"),
+         [](TMundoPagamentoSiTef& m) { m.Regularizar(); },
+         QStringLiteral("cobranca desfeita na CliSiTef, pagamento cancelado ou encerrado sem cobranca; o operador "
+                        "recebe de novo"),
+         ConferirSemCobranca},
         {QStringLiteral("tef.via_incerta"),
          QStringLiteral("Reimprimir a via SiTef (Ctrl+Shift+R), depois Verificar TEF"),
          QStringLiteral("o papel conferido pelo operador"), [](TMundoPagamentoSiTef& m) { m.ReimprimirEVerificar(); },
          QStringLiteral("cobranca confirmada uma vez, as duas vias no papel, pagamento aprovado"),
          ConferirCobrancaConfirmada},
-        {QStringLiteral("tef.resultado_desconhecido"),
-         QStringLiteral("Regularizar pagamento SiTef (supervisor)"),
+        {QStringLiteral("tef.resultado_desconhecido"), QStringLiteral("Regularizar pagamento SiTef (supervisor)"),
          QStringLiteral("senha do supervisor; cobranca e referencia do extrato da adquirente"),
          [](TMundoPagamentoSiTef& m) { m.Regularizar(); },
          QStringLiteral("o pagamento como a adquirente o tem: cobranca confirmada uma vez e aprovado, ou nenhuma "
@@ -872,12 +898,14 @@ private:
 
 } // namespace
 
-// Every pass of every point of a debit payment: at most one charge, never an
-// undo after a confirmation, the sale's payment as the library holds it.
+// Every pass of every point of a debit payment, and of each way out of the
+// states it stops in: at most one charge, never an undo after a
+// confirmation, the sale's payment as the library holds it.
 TEST(EstradaPontosFalha, PagamentoSiTef) {
     Kestro::Teste::ExigirSemFalhas(Kestro::Teste::PercorrerEmCadaPonto<TMundoPagamentoSiTef>(
         QStringLiteral("tef.pagamento"), [] { return std::make_unique<TMundoPagamentoSiTef>(); },
-        SaidasPagamentoSiTef(), true));
+        SaidasPagamentoSiTef(), true,
+        [](const QJsonObject& descricao) { return std::make_unique<TMundoPagamentoSiTef>(descricao); }));
 }
 
 // Every pass of every point of an order: one sale and one number per order,

@@ -124,6 +124,19 @@ TRespondedor::TResposta ResponderPeloRelatorio(const Kestro::Teste::TAmbienteCli
 class TMundoSiTef : public IMundoEstrada, public TCheckoutSiTefPDV {
 public:
     TMundoSiTef() : FImpressao(CliSiTef.Pasta + QStringLiteral("/impressao.bin")) {}
+    // Another process's world, taken over to take a way out there.
+    explicit TMundoSiTef(const QJsonObject& d)
+        : TCheckoutSiTefPDV(d), FVenda(d.value(QStringLiteral("venda")).toString()),
+          FPagamento(d.value(QStringLiteral("pagamento")).toString()),
+          FImpressao(d.value(QStringLiteral("impressao")).toString()) {}
+    QJsonObject Descricao() override {
+        QJsonObject d = DescricaoCheckout();
+        d.insert(QStringLiteral("venda"), FVenda);
+        d.insert(QStringLiteral("pagamento"), FPagamento);
+        d.insert(QStringLiteral("impressao"), FImpressao);
+        return d;
+    }
+    void SoltarMundo() override { Soltar(); }
 
     // Started as the program starts: its single-instance guard proves the
     // dead copy gone, so the copies it was printing lapse at once.
@@ -280,6 +293,7 @@ protected:
 
 class TMundoEstornoSiTef : public TMundoSiTef {
 public:
+    using TMundoSiTef::TMundoSiTef;
     TMundoEstornoSiTef() {
         FVenda = QStringLiteral("VENDA-ESTORNO");
         CenarioEstorno();
@@ -361,6 +375,7 @@ const std::vector<TSaidaEstado<TMundoEstornoSiTef>>& SaidasEstornoSiTef() {
 
 class TMundoAdministracaoSiTef : public TMundoSiTef {
 public:
+    using TMundoSiTef::TMundoSiTef;
     TMundoAdministracaoSiTef() {
         FVenda = QStringLiteral("ADMINISTRACAO");
         CliSiTef.Cenario(QJsonObject{{QStringLiteral("funcoes"), QJsonArray{RoteiroMenu()}}});
@@ -559,6 +574,7 @@ const std::vector<TSaidaEstado<TMundoAdministracaoSiTef>>& SaidasAdministracaoSi
 
 class TMundoCancelamentoCartao : public TMundoSiTef {
 public:
+    using TMundoSiTef::TMundoSiTef;
     TMundoCancelamentoCartao() {
         FVenda = QStringLiteral("VENDA-CANCELAR");
         CenarioEstorno();
@@ -569,13 +585,13 @@ public:
     }
 
     TExecucaoArmada Percorrer(const QString& ponto) override {
-        return Helper(ponto, {FPagamento, QStringLiteral("cancelar"), UrlSefaz(Sefaz)});
+        return Helper(ponto, {FPagamento, QStringLiteral("cancelar"), UrlDoSefaz()});
     }
 
     void Reiniciar() override {
         FRodadas.reset();
         TMundoSiTef::Reiniciar();
-        FRodadas = std::make_unique<TRodadasFiscaisPDV>(*T, UrlSefaz(Sefaz));
+        FRodadas = std::make_unique<TRodadasFiscaisPDV>(*T, UrlDoSefaz());
         // A dead worker's lease on the 110111 attempt is waited out (aged here).
         Dados->Sql(QStringLiteral("update TB_PDV_CANCEL_NFCE_TENT set RESERVADA_ATE = dateadd(-1 second to "
                                   "current_timestamp) where RESERVADA_ATE > current_timestamp"));
@@ -743,6 +759,16 @@ public:
         if (Venda() != u"CONCLUIDA" || Cartao() != u"APROVADO")
             throw Kestro::Exception(QStringLiteral("venda de preparo nao concluida com o cartao"));
         GravarPastas(V, FPasta);
+    }
+    // Another process's world: the program's folders taken over, its printer on this process's port.
+    explicit TMundoCancelamentoNaoFiscal(const QJsonObject& d)
+        : V(false), FPasta(d.value(QStringLiteral("pasta")).toString()) {
+        (void)Retomar(V, FPasta);
+    }
+    QJsonObject Descricao() override { return {{QStringLiteral("pasta"), FPasta}}; }
+    void SoltarMundo() override {
+        FModulos = nullptr;
+        FPrograma.reset();
     }
 
     TExecucaoArmada Percorrer(const QString& ponto) override {
@@ -953,7 +979,7 @@ TEST_F(EstradaPontosFalha, EstornoSiTef) {
     Kestro::Mensagens::Teste::TGuardaDialogos guarda(Kestro::Teste::LimiteAssentarMs);
     Kestro::Teste::ExigirSemFalhas(Kestro::Teste::PercorrerEmCadaPonto<TMundoEstornoSiTef>(
         QStringLiteral("tef.estorno"), [] { return std::make_unique<TMundoEstornoSiTef>(); }, SaidasEstornoSiTef(),
-        Kestro::Teste::MatrizInteira()));
+        Kestro::Teste::MatrizInteira(), [](const QJsonObject& d) { return std::make_unique<TMundoEstornoSiTef>(d); }));
 }
 
 // Every pass of every point of the administrative menu opened at Ctrl+T: at
@@ -962,7 +988,8 @@ TEST_F(EstradaPontosFalha, AdministracaoSiTef) {
     Kestro::Mensagens::Teste::TGuardaDialogos guarda(Kestro::Teste::LimiteAssentarMs);
     Kestro::Teste::ExigirSemFalhas(Kestro::Teste::PercorrerEmCadaPonto<TMundoAdministracaoSiTef>(
         QStringLiteral("tef.administracao"), [] { return std::make_unique<TMundoAdministracaoSiTef>(); },
-        SaidasAdministracaoSiTef(), Kestro::Teste::MatrizInteira()));
+        SaidasAdministracaoSiTef(), Kestro::Teste::MatrizInteira(),
+        [](const QJsonObject& d) { return std::make_unique<TMundoAdministracaoSiTef>(d); }));
 }
 
 // Every pass of every point of the cancellation of a card sale: the refund
@@ -972,7 +999,8 @@ TEST_F(EstradaPontosFalha, CancelamentoVendaCartao) {
     Kestro::Mensagens::Teste::TGuardaDialogos guarda(Kestro::Teste::LimiteAssentarMs);
     Kestro::Teste::ExigirSemFalhas(Kestro::Teste::PercorrerEmCadaPonto<TMundoCancelamentoCartao>(
         QStringLiteral("tef.cancelamento_venda"), [] { return std::make_unique<TMundoCancelamentoCartao>(); },
-        SaidasCancelamentoCartao(), Kestro::Teste::MatrizInteira()));
+        SaidasCancelamentoCartao(), Kestro::Teste::MatrizInteira(),
+        [](const QJsonObject& d) { return std::make_unique<TMundoCancelamentoCartao>(d); }));
 }
 
 // Every pass of every point of the cancellation of a concluded non-fiscal
@@ -984,5 +1012,6 @@ TEST_F(EstradaPontosFalha, CancelamentoVendaNaoFiscalCartao) {
     Kestro::Mensagens::Teste::TGuardaDialogos guarda(Kestro::Teste::LimiteAssentarMs);
     Kestro::Teste::ExigirSemFalhas(Kestro::Teste::PercorrerEmCadaPonto<TMundoCancelamentoNaoFiscal>(
         QStringLiteral("tef.cancelamento_nao_fiscal"), [] { return std::make_unique<TMundoCancelamentoNaoFiscal>(); },
-        SaidasCancelamentoNaoFiscal(), Kestro::Teste::MatrizInteira()));
+        SaidasCancelamentoNaoFiscal(), Kestro::Teste::MatrizInteira(),
+        [](const QJsonObject& d) { return std::make_unique<TMundoCancelamentoNaoFiscal>(d); }));
 }

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "composition/BancoLocalPDV.h"
 #include "composition/tests/ProgramaRESTFiscalTeste.h"
 #include "testsupport/ClientesHTTP.h"
 #include "webservice/ModelosVenda.h"
@@ -255,6 +256,133 @@ TEST(IntegradorREST, TextosSemControlesSurrogatoIsoladoESemTipoDeConteudo) {
     EXPECT_EQ(p.Valor(QStringLiteral("select count(*) from TB_CUPOM where CEGID_TICKET in ('PED-SURROGATO', "
                                      "'PED-SEM-TIPO')")),
               QStringLiteral("0"));
+}
+
+// What the README says of the bodies beyond the sale's calls, as the program
+// does it: the day's opening reads its body whatever its content type, an
+// upload cuts an over-long text to its column.
+TEST(IntegradorREST, OQueOREADMEDizDosCorposComoOProgramaFaz) {
+    const QString secao = SecaoREADME(QStringLiteral("The local REST service")).simplified();
+    for (const char* frase : {"`/api/pdv/abrirdia` reads its body whatever its `Content-Type`, or with none",
+                              "an upload of master data cuts such a text to its column instead (blanks left at the "
+                              "cut's end dropped) and writes it"})
+        EXPECT_TRUE(secao.contains(QString::fromUtf8(frase))) << frase;
+    TProgramaRESTFiscal p;
+    ASSERT_TRUE(p.Iniciar()) << p.T.Erros.join(u'\n').toStdString();
+    p.Modulos().Conexao->Operador()->SetCodigo(1);
+    const QByteArray saida = CurlComEventos(
+        {QStringLiteral("-sS"), QStringLiteral("-H"), QStringLiteral("Authorization: Bearer ") + TProgramaREST::Token,
+         QStringLiteral("-H"), QStringLiteral("Content-Type: text/plain"), QStringLiteral("--data-binary"),
+         QStringLiteral(R"({"valor":0})"), QStringLiteral("-w"), QStringLiteral("\n%{http_code}"),
+         QStringLiteral("http://127.0.0.1:%1/api/pdv/abrirdia").arg(p.Porta)});
+    EXPECT_EQ(saida, QByteArray(R"({"message":"Abertura do dia confirmada"})"
+                                "\n200"));
+    const QString longa = Texto(58) + QStringLiteral("  ") + Texto(10);
+    const TRespostaREST r = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/unidade"),
+                                     QStringLiteral(R"([{"unidade":"CX","descricao":"%1"}])").arg(longa).toUtf8());
+    EXPECT_EQ(r.Status, 200) << r.Corpo.constData();
+    EXPECT_EQ(p.Valor(QStringLiteral("select DESCRICAO from TB_UNIDADE where UNIDADE = 'CX'")), Texto(58));
+}
+
+// The first answer of a sale says what the sale keeps, as a repeat of the
+// order and the order query answer it: the consumer as stored, and none of
+// the request's keys that no column holds (the customer's telephone, state
+// registration, district, the integrating system's shop, terminal, till and
+// operator).
+TEST(IntegradorREST, PrimeiraRespostaDaVendaSoTrazOQueAVendaGuarda) {
+    TProgramaRESTFiscal p;
+    ASSERT_TRUE(p.IniciarComDia()) << p.T.Erros.join(u'\n').toStdString();
+    const QJsonObject cliente{{"nome", "MARIA DA SILVA"},
+                              {"cpf_cnpj", "529.982.247-25"},
+                              {"endereco", "RUA DAS FLORES"},
+                              {"numero", "100"},
+                              {"bairro", "CENTRO"},
+                              {"cidade", "SAO PAULO"},
+                              {"uf", "SP"},
+                              {"cep", "01001000"},
+                              {"telefone", "11999990000"},
+                              {"rg_ie", "1234567"},
+                              {"tipo_pessoa", "F"},
+                              {"situacao", "A"}};
+    const QByteArray corpo = VendaCom(
+        QStringLiteral("PED-GUARDA"), {},
+        {{"cliente", cliente}, {"lojaid", "LOJA-9"}, {"posid", "POS-9"}, {"caixaid", "CX-9"}, {"operador", "FULANO"}});
+    const TRespostaREST primeira = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda"), corpo);
+    ASSERT_EQ(primeira.Status, 200) << primeira.Corpo.constData();
+    const QJsonObject resposta = primeira.Json();
+    const QJsonObject respondido = resposta.value(QStringLiteral("cliente")).toObject();
+    EXPECT_EQ(respondido.value(QStringLiteral("nome")).toString(), QStringLiteral("MARIA DA SILVA"));
+    EXPECT_EQ(respondido.value(QStringLiteral("cpf_cnpj")).toString(), QStringLiteral("52998224725"));
+    EXPECT_EQ(respondido.value(QStringLiteral("endereco")).toString(), QStringLiteral("RUA DAS FLORES, 100"));
+    for (const char* chave :
+         {"numero", "bairro", "cidade", "uf", "cep", "telefone", "rg_ie", "tipo_pessoa", "situacao"})
+        EXPECT_EQ(respondido.value(QLatin1String(chave)).toString(), QString()) << chave;
+    for (const char* chave : {"lojaid", "posid", "caixaid", "operador"})
+        EXPECT_EQ(resposta.value(QLatin1String(chave)).toString(), QString()) << chave;
+    EXPECT_EQ(resposta.value(QStringLiteral("nfce")).toObject().value(QStringLiteral("cstat")).toInt(), 100);
+
+    // As the order query reads the stored coupon, and as a repeat answers.
+    const QJsonObject consultado =
+        QJsonDocument::fromJson(p.Chamar(QStringLiteral("GET"), QStringLiteral("/api/venda/PED-GUARDA")).Corpo)
+            .array()
+            .at(0)
+            .toObject();
+    for (const char* chave : {"nome", "cpf_cnpj", "endereco", "complemento", "bairro", "cidade", "uf", "cep"})
+        EXPECT_EQ(respondido.value(QLatin1String(chave)),
+                  consultado.value(QStringLiteral("cliente")).toObject().value(QLatin1String(chave)))
+            << chave;
+    const QJsonObject repetida = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda"), corpo).Json();
+    for (const char* chave : {"nome", "cpf_cnpj", "endereco", "numero", "bairro", "telefone"})
+        EXPECT_EQ(respondido.value(QLatin1String(chave)),
+                  repetida.value(QStringLiteral("cliente")).toObject().value(QLatin1String(chave)))
+            << chave;
+}
+
+// Two program folders set to one port: the second program does not start
+// (the service never shares the port), the first answers every call, and an
+// order sent again and again gets one NFC-e.
+TEST(IntegradorREST, DuasPastasDoProgramaNaMesmaPortaUmaSoAtende) {
+    TProgramaRESTFiscal primeira;
+    primeira.InstanciaUnica = true;
+    ASSERT_TRUE(primeira.IniciarComDia()) << primeira.T.Erros.join(u'\n').toStdString();
+    TProgramaRESTFiscal segunda(1, &primeira.Sefaz, primeira.UF, primeira.Porta);
+    segunda.InstanciaUnica = true;
+    ASSERT_NE(segunda.T.Config.Pasta, primeira.T.Config.Pasta);
+    QString recusa;
+    bool iniciou = false;
+    try {
+        iniciou = segunda.Iniciar();
+    } catch (const IntegracaoWS::EServidorIntegracao& e) {
+        recusa = e.Mensagem();
+    }
+    EXPECT_FALSE(iniciou);
+    EXPECT_EQ(recusa, QStringLiteral("Nao foi possivel abrir o servico de integracao em 127.0.0.1:%1 (porta em uso "
+                                     "ou endereco invalido)")
+                          .arg(primeira.Porta));
+    segunda.Programa.reset();
+    // The second start redefined the process's master-data connection: the first program's again.
+    PDV::Infraestrutura::DefinirConexaoServidorDMCDoLocal(*primeira.T.Config.Config);
+
+    for (int i = 0; i < 20; ++i) {
+        const TRespostaREST r = primeira.Chamar(QStringLiteral("GET"), QStringLiteral("/api/pdv/status"));
+        ASSERT_EQ(r.Status, 200) << r.Corpo.constData();
+        EXPECT_EQ(r.Json().value(QStringLiteral("dia")).toObject().value(QStringLiteral("aberto")).toBool(), true)
+            << r.Corpo.constData();
+    }
+    QStringList chaves;
+    for (int i = 0; i < 10; ++i) {
+        const TRespostaREST r = primeira.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda"),
+                                                CorpoVendaFiscal(QStringLiteral("PED-UMA-PORTA")));
+        ASSERT_EQ(r.Status, 200) << r.Corpo.constData();
+        chaves << r.Json().value(QStringLiteral("nfce")).toObject().value(QStringLiteral("chave")).toString();
+    }
+    chaves.removeDuplicates();
+    ASSERT_EQ(chaves.size(), 1);
+    EXPECT_EQ(chaves[0].size(), 44);
+    EXPECT_EQ(primeira.Sefaz.RequisicoesAutorizacao(chaves[0]), 1);
+    EXPECT_EQ(primeira.Valor(QStringLiteral("select count(*) from TB_CUPOM where CEGID_TICKET = 'PED-UMA-PORTA'")),
+              QStringLiteral("1"));
+    EXPECT_EQ(segunda.Valor(QStringLiteral("select count(*) from TB_CUPOM")), QStringLiteral("0"));
 }
 
 // Every place for the main thread taken (its loop held): a sale and a status

@@ -592,6 +592,10 @@ TEST(ManutencaoNFCe, PrazoLegalEEstadoDoMenu) {
     EXPECT_FALSE(tela.lblPrazoLegal->text().isEmpty());
     EXPECT_FALSE(tela.lblPrazoLegal->styleSheet().contains(QStringLiteral("red")))
         << tela.lblPrazoLegal->text().toStdString();
+    // As drawn: in the window's ink while the deadline runs, red once it has passed.
+    const QColor tinta(0x14, 0x2D, 0x45), vermelho(Qt::red);
+    EXPECT_GT(Mensagens::Teste::PixelsDaCor(tela.lblPrazoLegal, tinta), 0);
+    EXPECT_EQ(Mensagens::Teste::PixelsDaCor(tela.lblPrazoLegal, vermelho), 0);
     EXPECT_EQ(tela.lblPrazoLegal->toolTip(), QStringLiteral("Terminal 7. Fonte: Portaria 1/2026 https://sef.sc.gov.br"))
         << tela.lblPrazoLegal->text().toStdString();
     // Ten days on, the minute's timer draws it due.
@@ -599,6 +603,8 @@ TEST(ManutencaoNFCe, PrazoLegalEEstadoDoMenu) {
     tela.TimerPrazoLegalTimer();
     EXPECT_TRUE(tela.lblPrazoLegal->styleSheet().contains(QStringLiteral("red")))
         << tela.lblPrazoLegal->text().toStdString();
+    EXPECT_GT(Mensagens::Teste::PixelsDaCor(tela.lblPrazoLegal, vermelho), 0);
+    EXPECT_EQ(Mensagens::Teste::PixelsDaCor(tela.lblPrazoLegal, tinta), 0);
     {
         tela.resize(1100, 720);
         Mensagens::Teste::SalvarCaptura(tela, QStringLiteral("manutencao-nfce.png"));
@@ -914,6 +920,12 @@ TEST(ManutencaoNFCe, RelatorioEItens) {
     Fiscal::Manutencao::TFrmNFCeItens itens(
         nullptr, [&] { return c.AbrirItens(7, QDateTime(QDate(2026, 3, 31), QTime(23, 59))); });
     EXPECT_EQ(itens.lblSubtitulo->text(), QStringLiteral("Documento 12 · Série 1"));
+    QStringList titulos;
+    for (int coluna = 0; coluna < itens.GridItens->columnCount(); ++coluna)
+        titulos << itens.GridItens->horizontalHeaderItem(coluna)->text();
+    EXPECT_EQ(titulos.join(u'|').toStdString(),
+              "Item.|Cód.Prod.|Descrição|CFOP|NCM|CEST|CST|CSOSN|CST Pis|BC Pis|Aliq. "
+              "Pis|CST Cofins|BC Cofins|Aliq. Cofins");
     ASSERT_EQ(itens.GridItens->rowCount(), 1);
     EXPECT_EQ(itens.GridItens->item(0, 2)->text(), QStringLiteral("REFRIGERANTE"));
     EXPECT_TRUE(itens.lblVazio->isHidden());

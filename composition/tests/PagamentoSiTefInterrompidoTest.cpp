@@ -233,6 +233,8 @@ TEST_P(PagamentoSiTefInterrompidoNaEtapa, ProximaPartidaLiquidaSemNovaCobranca) 
         EXPECT_EQ(t.Pagamento().Estado, TEstadoPagamento::epCancelado);
         EXPECT_TRUE(t.Pagamento().DadosRecuperacao.contains(QLatin1String(TEF::ErroNaoConfirmacaoCliSiTef)));
         EXPECT_EQ(t.Liquidacoes(), QStringList{QStringLiteral("0")});
+        // Nothing of the undone attempt stays in the working folder for a later start to read as owed.
+        EXPECT_EQ(QDir(t.CliSiTef.PastaTrabalho).entryList({QStringLiteral("Kac_*.tef")}, QDir::Files), QStringList());
         break;
     case TRetomada::Recuperada:
     case TRetomada::Confirmada:

@@ -4,6 +4,7 @@
 // second start that brings the first window forward and ends quietly.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -55,7 +56,9 @@ struct TCopiaPrograma {
         if (qEnvironmentVariableIsEmpty("KESTRO_TESTE_MANTER")) QDir(Pasta).removeRecursively();
     }
 
-    std::unique_ptr<QProcess> Iniciar(const QStringList& argumentos, const QMap<QString, QString>& variaveis) const {
+    // `lancador`: what starts the program, its arguments first (the program itself when empty).
+    std::unique_ptr<QProcess> Iniciar(const QStringList& argumentos, const QMap<QString, QString>& variaveis,
+                                      const QStringList& lancador = {}) const {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
         ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -65,7 +68,10 @@ struct TCopiaPrograma {
             ambiente.insert(i.key(), i.value());
         p->setProcessEnvironment(ambiente);
         p->setWorkingDirectory(Pasta);
-        p->start(Programa, argumentos);
+        if (lancador.isEmpty())
+            p->start(Programa, argumentos);
+        else
+            p->start(lancador.first(), lancador.mid(1) + QStringList{Programa} + argumentos);
         p->waitForStarted(30000);
         return p;
     }
@@ -137,8 +143,8 @@ TEST(ProcessoPDV, RecusasAntesDeQualquerModulo) {
 }
 
 // The lock's folder is found without the environment: the user's runtime
-// folder when the system made it, else one of the user's own under /tmp; a
-// folder another user made, or one others may write, is never used.
+// folder when the system made it, else one of the user's own beside the
+// program; a folder another user made, or one others may write, is never used.
 TEST(ProcessoPDV, PastaDaTravaDeInstanciaSoDoUsuario) {
     const QString base = NovaPastaTemporaria();
     const auto pasta = [&](const QString& nome, mode_t modo) {
@@ -167,6 +173,18 @@ TEST(ProcessoPDV, PastaDaTravaDeInstanciaSoDoUsuario) {
         const QString alheia = pasta(QStringLiteral("alheia"), 0700);
         ASSERT_EQ(::chown(QFile::encodeName(alheia).constData(), 65534, 65534), 0);
         plantadas.push_back(alheia);
+    }
+    // The default fallback is beside the program, whatever HOME, TMPDIR and XDG_RUNTIME_DIR say.
+    {
+        const QByteArray antes[] = {qgetenv("HOME"), qgetenv("TMPDIR"), qgetenv("XDG_RUNTIME_DIR")};
+        for (const char* variavel : {"HOME", "TMPDIR", "XDG_RUNTIME_DIR"})
+            qputenv(variavel, QFile::encodeName(propria));
+        const QString padrao = PDV::Composicao::PastaTravaInstancia(ausente);
+        int i = 0;
+        for (const char* variavel : {"HOME", "TMPDIR", "XDG_RUNTIME_DIR"})
+            qputenv(variavel, antes[i++]);
+        EXPECT_EQ(padrao,
+                  QCoreApplication::applicationDirPath() + QStringLiteral("/TRAVA-") + QString::number(::geteuid()));
     }
     for (const QString& plantada : plantadas)
         EXPECT_RECUSA((void)PDV::Composicao::PastaTravaInstancia(ausente, plantada), EInvalidOpException,
@@ -217,6 +235,56 @@ TEST(ProcessoPDV, PartidaCompletaESegundaPartidaTrazAPrimeira) {
               QStringLiteral("LOJA DEMONSTRACAO"));
     EXPECT_EQ(tx.ConsultarValor(QStringLiteral("select TIPO from TB_ECF where ECF_ID = 1")).ComoTexto(),
               QStringLiteral("NFISCAL"));
+}
+
+// In a mount namespace of its own where the user's runtime folder does not
+// exist and the old fallback of the lock, /tmp/kestro-<uid>, is a folder of
+// another user (the program's user cannot remove it), the program still
+// starts: its lock lives beside it. A second copy started with another HOME,
+// TMPDIR and XDG_RUNTIME_DIR meets the first and ends. The copy's folder is
+// deep enough that its socket is reached through a descriptor of the folder.
+TEST(ProcessoPDV, TravaAntigaDeOutroUsuarioNaoImpedeAPartida) {
+    if (::geteuid() != 0) GTEST_SKIP() << "plantar a pasta de outro usuario exige root";
+    const QStringList lancador{
+        QStringLiteral("unshare"),
+        QStringLiteral("-m"),
+        QStringLiteral("--propagation"),
+        QStringLiteral("private"),
+        QStringLiteral("sh"),
+        QStringLiteral("-c"),
+        QStringLiteral("mount -t tmpfs kestro-tmp /tmp && mkdir -p /run/user && mount -t tmpfs kestro-run /run/user && "
+                       "mkdir -m 700 /tmp/kestro-$(id -u) && chown 65534:65534 /tmp/kestro-$(id -u) && "
+                       "exec \"$0\" \"$@\"")};
+    {
+        QProcess sonda;
+        sonda.start(lancador.first(), lancador.mid(1) + QStringList{QStringLiteral("true")});
+        if (!sonda.waitForFinished(10000) || sonda.exitCode() != 0)
+            GTEST_SKIP() << "sem namespace de montagem proprio: " << sonda.readAllStandardError().toStdString();
+    }
+    TCopiaPrograma copia;
+    ASSERT_GE(QFile::encodeName(copia.Pasta + QStringLiteral("/TRAVA-0/kestro-vevuvu-") + QString(24, u'0')).size(),
+              108);
+    auto primeiro = copia.Iniciar({QStringLiteral("/DEMO")}, ComSenhas(Validacao), lancador);
+    const bool pronto = copia.EsperarRastro(QStringLiteral("APPLICATION_RUN"), *primeiro, 120000);
+    ASSERT_TRUE(pronto) << copia.Rastro().join(u'\n').toStdString() << primeiro->readAllStandardError().toStdString();
+    const QFileInfo trava(copia.Pasta + QStringLiteral("/TRAVA-0"));
+    EXPECT_TRUE(trava.isDir());
+    EXPECT_EQ(trava.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QMap<QString, QString> outro = ComSenhas(Validacao);
+    for (const char* variavel : {"HOME", "TMPDIR", "XDG_RUNTIME_DIR"})
+        outro.insert(QString::fromLatin1(variavel), NovaPastaTemporaria());
+    auto segundo = copia.Iniciar({QStringLiteral("/DEMO")}, outro, lancador);
+    ASSERT_TRUE(segundo->waitForFinished(30000));
+    EXPECT_EQ(segundo->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(segundo->exitCode(), 0) << segundo->readAllStandardError().toStdString();
+    EXPECT_EQ(copia.Rastro().count(QStringLiteral("INSTANCIA_OK")), 1);
+    EXPECT_TRUE(copia.Log().contains(QStringLiteral("Outra copia do PDV foi aberta: janela em uso trazida a frente")));
+    EXPECT_EQ(primeiro->state(), QProcess::Running);
+    primeiro->terminate();
+    EXPECT_TRUE(primeiro->waitForFinished(30000));
+    EXPECT_EQ(primeiro->exitCode(), 0);
 }
 
 // A shutdown request of the system (SIGTERM) ends the program as Alt+F4

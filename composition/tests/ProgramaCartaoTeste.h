@@ -71,14 +71,17 @@ inline QJsonObject CenarioDemonstracao() {
 }
 
 // The demonstration shop's terminal 1 with SiTef on the simulator, a debit
-// and a credit card form, and its receipts on a loopback printer.
+// and a credit card form, and its receipts on a loopback printer that answers
+// its status as a ready one.
 struct TVendaCartao {
     Kestro::Teste::TProgramaTeste T;
     Kestro::Teste::TAmbienteCliSiTef CliSiTef;
     Impressao::Teste::TImpressoraTcpTeste Impressora;
 
     // comLoja false: nothing prepared (a test takes another process's folders).
+    // The printer answers its status as a ready one: the cash receipts it prints are proven.
     explicit TVendaCartao(bool comLoja = true) : T(comLoja) {
+        Impressao::Teste::ResponderEpsonPronta(Impressora);
         if (!comLoja) return;
         Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set TEF_SITEF = 'S', SITEF_IP = '127.0.0.1', SITEF_LOJA = "
                            "'00000001', SITEF_TERMINAL = 'SE000001', SITEF_PORTAPINPAD = 0, IMP_MODELO = "

@@ -32,9 +32,10 @@ struct TProgramaRESTFiscal : TProgramaREST {
     // simulator shared with other terminals; made fiscal as the README says
     // (testsupport/fiscal/TerminalFiscalTeste.h). Outside SP the shop is in
     // Santa Catarina (a state that voids unused NFC-e numbers whatever the
-    // date): its address, registration and city.
+    // date): its address, registration and city. A port given is the one the
+    // settings centre saves for the service (another program's, say).
     explicit TProgramaRESTFiscal(int terminal = 1, TSimuladorSefaz* sefaz = nullptr,
-                                 const QString& uf = QStringLiteral("SP"))
+                                 const QString& uf = QStringLiteral("SP"), int porta = 0)
         : TProgramaREST(terminal), SefazPropria(sefaz ? nullptr : std::make_unique<TSimuladorSefaz>()),
           Sefaz(sefaz ? *sefaz : *SefazPropria), UF(uf) {
         Sql(QStringLiteral("update TB_EMPRESA set CRT = 3 where ID_EMPRESA = 1"));
@@ -44,12 +45,19 @@ struct TProgramaRESTFiscal : TProgramaREST {
             Sql(QStringLiteral("update or insert into TB_CIDADE (COD_IBGE, DESCRICAO, UF) values (4205407, "
                                "'FLORIANOPOLIS', 'SC') matching (COD_IBGE)"));
         }
+        if (porta > 0) Porta = porta;
         PrepararPastaProgramaFiscal(Sefaz, UF);
         TTerminalFiscalTeste valores;
         valores.UF = UF;
         valores.PortaWebservice = Porta;
         TornarTerminalFiscal(T.Banco.Caminho(), terminal, T.Config.Pasta, valores);
     }
+    // The terminal a program of this process made fiscal before, on its
+    // database and configuration folder, at the same `sefaz` (a restart;
+    // Reiniciar starts it).
+    TProgramaRESTFiscal(TBancoTeste banco, int terminal, const QString& pastaConfig, TSimuladorSefaz& sefaz,
+                        const QString& uf = QStringLiteral("SP"))
+        : TProgramaREST(std::move(banco), terminal, pastaConfig), Sefaz(sefaz), UF(uf) {}
 
     QString UrlBase() const { return Sefaz.Url().left(Sefaz.Url().lastIndexOf(u'/') + 1); }
 
@@ -66,6 +74,13 @@ struct TProgramaRESTFiscal : TProgramaREST {
 
     // Started with operator 1 identified and the day opened.
     bool IniciarComDia() {
+        if (!Reiniciar()) return false;
+        const TRespostaREST dia = Chamar(QStringLiteral("POST"), QStringLiteral("/api/pdv/abrirdia"), R"({"valor":0})");
+        if (dia.Status != 200) T.Erros << QStringLiteral("abrirdia %1: %2").arg(dia.Status).arg(QString::fromUtf8(dia.Corpo));
+        return dia.Status == 200;
+    }
+    // Started with operator 1 identified, on the day a run before opened.
+    bool Reiniciar() {
         if (!Iniciar()) {
             T.Erros << QStringLiteral("o programa ou seu servico nao iniciou (porta %1, servico %2)")
                            .arg(Porta)
@@ -75,9 +90,7 @@ struct TProgramaRESTFiscal : TProgramaREST {
         }
         Modulos().Conexao->Operador()->SetCodigo(1);
         ImprimirEm(PortaDANFE());
-        const TRespostaREST dia = Chamar(QStringLiteral("POST"), QStringLiteral("/api/pdv/abrirdia"), R"({"valor":0})");
-        if (dia.Status != 200) T.Erros << QStringLiteral("abrirdia %1: %2").arg(dia.Status).arg(QString::fromUtf8(dia.Corpo));
-        return dia.Status == 200;
+        return true;
     }
 };
 

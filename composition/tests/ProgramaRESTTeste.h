@@ -8,8 +8,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "composition/ProgramaPDV.h"
 #include "composition/ServicosFiscaisPDV.h"
@@ -32,6 +35,31 @@ inline QByteArray ProcessoComEventos(const QString& programa, const QStringList&
         p.waitForFinished(10);
     }
     return p.readAllStandardOutput();
+}
+
+// The main thread serves its events (the hand-offs) for `ms`, then sets
+// `parar` and serves them until `terminados` reaches `clientes`.
+inline void ServirEventosEParar(qint64 ms, std::atomic<bool>& parar, const std::atomic<int>& terminados, int clientes) {
+    QElapsedTimer relogio;
+    relogio.start();
+    while (relogio.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    parar = true;
+    while (terminados < clientes)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// The whole number after `nome` among a benchmark's arguments (at least 1), else `padrao`.
+inline int OpcaoInteira(const QStringList& argumentos, const QString& nome, int padrao) {
+    const qsizetype i = argumentos.indexOf(nome);
+    return i >= 0 && i + 1 < argumentos.size() ? std::max(1, argumentos.at(i + 1).toInt()) : padrao;
+}
+
+// The `p`-th percentile of `v` (sorted here); 0 when empty.
+inline float Percentil(std::vector<float>& v, int p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, v.size() * size_t(p) / 100)];
 }
 
 // curl in the background while the main thread keeps serving its events.
@@ -60,6 +88,9 @@ struct TProgramaREST {
     std::function<void(PDV::Composicao::TOpcoesProgramaPDV&)> Ajustar;
 
     explicit TProgramaREST(int terminal = 1) : T(true, terminal) {}
+    // Over a database and configuration folder a program used before (a restart).
+    TProgramaREST(TBancoTeste banco, int terminal, const QString& pastaConfig)
+        : T(std::move(banco), terminal, pastaConfig) {}
 
     // Started; false when the program or its service did not start.
     bool Iniciar() {

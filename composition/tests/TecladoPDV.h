@@ -11,10 +11,12 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "checkout/TelaFechamentoVenda.h"
 #include "checkout/TelaPrincipal.h"
+#include "composition/LojaDemonstracao.h"
 #include "testsupport/janelas/JanelasTeste.h"
 #include "testsupport/janelas/RoteiroTeclado.h"
 
@@ -31,6 +33,20 @@ inline bool ProntaParaTecla(PDV::Apresentacao::TFrmKestroVevUVU& tela, bool inic
 inline bool NaPaginaDePagamento() {
     auto* f = qobject_cast<PDV::Apresentacao::TFrmCupomFechamento*>(QApplication::activeWindow());
     return f && f->Pagina() == PDV::Vendas::TPaginaFechamento::pfPagamento;
+}
+
+// The README's sale up to its payment forms, by keys at the ready window
+// (`principal`): F12, two of the first product, F12 twice.
+inline void VenderAtePagamentoPorTeclado(Mensagens::Teste::TRoteiroTeclado& r, const std::function<bool()>& principal) {
+    using namespace Mensagens::Teste;
+    r.Quando(QStringLiteral("abrir venda"), principal, [](QWidget*) { Pressionar(Qt::Key_F12); });
+    r.EmTitulo(QStringLiteral("Abrir cupom"), [](QWidget*) { Pressionar(Qt::Key_F12); });
+    r.Quando(QStringLiteral("item"), principal, [](QWidget*) {
+        Digitar(QStringLiteral("2*") + PDV::Composicao::CodigosProdutosDemonstracao()[0]);
+        Pressionar(Qt::Key_Return);
+    });
+    r.Quando(QStringLiteral("receber"), principal, [](QWidget*) { Pressionar(Qt::Key_F12); });
+    r.Em(QStringLiteral("Pagamentos da venda"), [](QWidget*) { Pressionar(Qt::Key_F12); });
 }
 
 template <class T>

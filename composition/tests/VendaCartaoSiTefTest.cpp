@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QInputDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -21,6 +22,8 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
 #include <QTreeWidget>
 #include <QUuid>
 #include <csignal>
@@ -1257,21 +1260,18 @@ TEST_F(VendaCartaoSiTef, AdministracaoPendenteOuDeOutraRota) {
     m.Tela->hide();
 }
 
-// A started attempt the library approved and of which this terminal kept only
-// its start: the check reads the pending query's entry, which names no
-// modality, and fails; the payment screen's "Verificar TEF" then offers the
-// supervised undo, the library undoes the transaction, and the sale ends in
-// cash without a second authorization.
-TEST_F(VendaCartaoSiTef, VerificarTEFDesfazComOSupervisorATentativaQueSoAConsultaConhece) {
-    TVendaCartao v;
+namespace {
+
+// A debit attempt of 55.80 started (what a program killed after "PAG_INICIAR:"
+// leaves, before the library answered) that the library holds approved and
+// pending (its state started afresh), the program closed; the sale's ID.
+QString IniciarTentativaQueSoAConsultaConhece(TVendaCartao& v) {
     QString venda;
     TEF::TDadosPedidoSiTef pedido;
     {
         TProgramaComCartao p(v);
         TModulosPDV& m = p.Iniciar();
         venda = p.AbrirVenda(m);
-        ASSERT_FALSE(venda.isEmpty());
-        // What a program killed after "PAG_INICIAR:" leaves, before the library answered.
         Vendas::TServicoVendas& servico = m.PDV->VendasComerciais();
         Vendas::TPedidoPreparacaoPagamentos emPagamento;
         emPagamento.ID = venda;
@@ -1290,7 +1290,6 @@ TEST_F(VendaCartaoSiTef, VerificarTEFDesfazComOSupervisorATentativaQueSoAConsult
         pedido = TEF::TDadosPedidoSiTef::DeJSON(preparado.Pagamento.DadosRecuperacao);
         m.Tela->hide();
     }
-    // The library holds the approved transaction (its state started afresh).
     QFile::remove(v.CliSiTef.ArquivoEstado);
     QJsonObject cenario = CenarioDemonstracao();
     cenario.insert(QStringLiteral("pendentes_iniciais"),
@@ -1303,6 +1302,20 @@ TEST_F(VendaCartaoSiTef, VerificarTEFDesfazComOSupervisorATentativaQueSoAConsult
                                           {"nsu", "000900"}}});
     v.CliSiTef.ArquivoCenario = v.CliSiTef.Pasta + QStringLiteral("/cenario-pendente.json");
     v.CliSiTef.Cenario(cenario);
+    return venda;
+}
+
+} // namespace
+
+// A started attempt the library approved and of which this terminal kept only
+// its start: the check reads the pending query's entry, which names no
+// modality, and fails; the payment screen's "Verificar TEF" then offers the
+// supervised undo, the library undoes the transaction, and the sale ends in
+// cash without a second authorization.
+TEST_F(VendaCartaoSiTef, VerificarTEFDesfazComOSupervisorATentativaQueSoAConsultaConhece) {
+    TVendaCartao v;
+    const QString venda = IniciarTentativaQueSoAConsultaConhece(v);
+    ASSERT_FALSE(venda.isEmpty());
 
     QString partida, avanco, falha, pergunta, verificar, estadoFinal;
     ResponderMensagem(QStringLiteral("Retomada do pagamento SiTef"), &partida);
@@ -1346,4 +1359,112 @@ TEST_F(VendaCartaoSiTef, VerificarTEFDesfazComOSupervisorATentativaQueSoAConsult
     EXPECT_EQ(v.CliSiTef.Transacoes(QStringLiteral("desfeita")).size(), 1);
     EXPECT_TRUE(v.Funcoes().isEmpty());
     m.Tela->hide();
+}
+
+namespace {
+
+// What a program killed inside the supervised undo leaves: the attempt the
+// pending query alone knows (the start-up's query stored its entry);
+// "Verificar TEF" undoes it with the supervisor and the program dies right
+// after the library took the undo ("tef.clisitef.finalizada").
+void DesfazerSupervisionadoAteMorrer(const QString& pasta) {
+    TVendaCartao v;
+    (void)IniciarTentativaQueSoAConsultaConhece(v);
+    GravarPastas(v, pasta);
+
+    ResponderMensagem(QStringLiteral("Retomada do pagamento SiTef"));
+    TProgramaComCartao p(v);
+    TModulosPDV& m = p.Iniciar(false);
+    AoAbrir<TFrmCupomFechamento>([&](TFrmCupomFechamento* f) {
+        ResponderMensagem(QLatin1String(TEF::MensagemTentativaSomenteConsultaSiTef));
+        ResponderMensagem(QStringLiteral("Desfazer a tentativa na CliSiTef com o supervisor?"));
+        AoAbrir<Caixa::TFrmValidarSupervisor>([](Caixa::TFrmValidarSupervisor* s) {
+            MorrerNoPonto("tef.clisitef.finalizada");
+            s->edtUsuario->setCurrentIndex(s->edtUsuario->findText(QStringLiteral("SUPERVISOR DEMONSTRACAO")));
+            s->edtSenha->setText(QStringLiteral("4321"));
+            s->findChild<QPushButton*>(QStringLiteral("btnConfirmar"))->click();
+        });
+        Tecla(f, Qt::Key_F12);
+    });
+    m.Tela->Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
+    ADD_FAILURE() << "o desfazimento terminou sem morrer";
+}
+
+// The pending query's entries of the working folder (function 130).
+QStringList ConsultasPendenciasNaPasta(const QString& trabalho) {
+    QStringList r;
+    for (const QFileInfo& i : QDir(trabalho).entryInfoList(QDir::Files)) {
+        QFile f(i.filePath());
+        static const QRegularExpression funcao130(QStringLiteral("^899-110\\s*=\\s*130\\s*$"),
+                                                  QRegularExpression::MultilineOption);
+        if (f.open(QIODevice::ReadOnly) && funcao130.match(QString::fromLatin1(f.readAll())).hasMatch())
+            r << i.fileName();
+    }
+    return r;
+}
+
+} // namespace
+
+// Killed inside the supervised undo of an attempt known only from the
+// pending query, once the library had undone it: the library lists nothing
+// for the document any more, yet the folder keeps the query's entry. Back on
+// the payment screen "Verificar TEF" closes the attempt as not charged with
+// the supervisor and the acquirer's reference (typed), the entry goes, the
+// library is asked for nothing more, and the sale ends in cash.
+TEST_F(VendaCartaoSiTef, DesfazimentoSupervisionadoMortoEncerraSemCobrancaPeloVerificarTEF) {
+    if (NoFilho(DesfazerSupervisionadoAteMorrer)) return;
+    TVendaCartao v(false);
+    const QJsonObject pastas = MatarERetomar("DesfazimentoSupervisionadoMortoEncerraSemCobrancaPeloVerificarTEF",
+                                             "tef.clisitef.finalizada", v);
+    ASSERT_FALSE(pastas.isEmpty());
+    const QString venda = v.Valor(QStringLiteral("select ID from TB_PDV_VENDA"));
+    ASSERT_EQ(v.CliSiTef.Transacoes(QStringLiteral("desfeita")).size(), 1);
+    ASSERT_EQ(v.Valor(QStringLiteral("select ESTADO from TB_PDV_PAGAMENTO")), QStringLiteral("PROCESSANDO"));
+    ASSERT_FALSE(ConsultasPendenciasNaPasta(v.CliSiTef.PastaTrabalho).isEmpty());
+
+    QString falha, pergunta, semCobranca, verificar, estadoFinal;
+    ResponderMensagem(QStringLiteral("Retomada do pagamento SiTef"));
+    TProgramaComCartao p(v);
+    TModulosPDV& m = p.Iniciar(false);
+    ASSERT_EQ(m.Selecao.ID(), venda);
+    AoAbrir<TFrmCupomFechamento>([&](TFrmCupomFechamento* f) {
+        ResponderMensagem(QLatin1String(TEF::MensagemTentativaSomenteConsultaSiTef), &falha);
+        ResponderMensagem(QStringLiteral("Desfazer a tentativa na CliSiTef com o supervisor?"), &pergunta);
+        ResponderMensagem(QStringLiteral("nao lista mais esta tentativa"), &semCobranca);
+        AoAbrir<QInputDialog>([](QInputDialog* d) {
+            QLineEdit* campo = d->findChild<QLineEdit*>();
+            QTest::keyClicks(campo, QStringLiteral("ADQ-0900-SEM"));
+            QTest::keyClick(campo, Qt::Key_Return);
+        });
+        AoAbrir<Caixa::TFrmValidarSupervisor>([](Caixa::TFrmValidarSupervisor* s) {
+            s->edtUsuario->setCurrentIndex(s->edtUsuario->findText(QStringLiteral("SUPERVISOR DEMONSTRACAO")));
+            QTest::keyClicks(s->edtSenha, QStringLiteral("4321"));
+            QTest::keyClick(s->edtSenha, Qt::Key_Return);
+        });
+        ResponderMensagem(QStringLiteral("Verificar TEF|"), &verificar);
+        Tecla(f, Qt::Key_F12);
+        f->edtValorFormaPagamento->setText(QStringLiteral("55,80"));
+        Tecla(f, Qt::Key_F1);
+        FecharQuandoConcluida(f, &estadoFinal);
+    });
+    m.Tela->Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
+
+    EXPECT_TRUE(falha.contains(QLatin1String(TEF::MensagemTentativaSomenteConsultaSiTef))) << falha.toStdString();
+    EXPECT_FALSE(pergunta.isEmpty());
+    EXPECT_TRUE(semCobranca.contains(QStringLiteral("ficou sem cobranca?"))) << semCobranca.toStdString();
+    EXPECT_EQ(verificar, QStringLiteral("Verificar TEF|") + QString::fromLatin1(TEF::MensagemSiTefEncerrado) +
+                             QStringLiteral("|"));
+    EXPECT_EQ(estadoFinal, QStringLiteral("Venda concluída"));
+    const Vendas::TDadosVenda dados = m.PDV->VendasComerciais().Recuperar(venda);
+    EXPECT_EQ(dados.Estado, Vendas::TEstadoVenda::evConcluida);
+    ASSERT_EQ(dados.Pagamentos.size(), 2);
+    EXPECT_EQ(dados.Pagamentos[0].Estado, Vendas::TEstadoPagamento::epRecusado);
+    EXPECT_TRUE(dados.Pagamentos[0].DadosRecuperacao.contains(QStringLiteral("Referencia: ADQ-0900-SEM")));
+    // The entry is gone; the library was asked for no second undo and no charge.
+    EXPECT_TRUE(ConsultasPendenciasNaPasta(v.CliSiTef.PastaTrabalho).isEmpty());
+    EXPECT_EQ(v.Confirmacoes(), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(v.CliSiTef.Transacoes(QStringLiteral("desfeita")).size(), 1);
+    EXPECT_TRUE(v.CliSiTef.Transacoes(QStringLiteral("pendente")).isEmpty());
+    m.Tela->hide();
+    ApagarPastas(pastas);
 }

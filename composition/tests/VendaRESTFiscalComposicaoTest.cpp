@@ -238,9 +238,10 @@ TEST(VendaRESTFiscalComposicao, DesfechosDoFechamentoFiscal) {
         p.ImprimirEm(p.PortaDANFE());
         EXPECT_EQ(r.Status, c.Status) << c.Pedido << ' ' << r.Corpo.constData();
         EXPECT_EQ(r.Json().value(QStringLiteral("estado")).toString(), QString::fromLatin1(c.Estado)) << c.Pedido;
-        if (*c.Mensagem)
+        if (*c.Mensagem) {
             EXPECT_TRUE(r.Json().value(QStringLiteral("mensagem")).toString().startsWith(QString::fromUtf8(c.Mensagem)))
                 << c.Pedido << ' ' << r.Corpo.constData();
+        }
         EXPECT_EQ(p.Valor(QStringLiteral("select count(*) from TB_PDV_VENDA where ESTADO in ('EDICAO', 'PAGAMENTO')")),
                   QStringLiteral("0"));
         p.Sefaz.Comando(QStringLiteral("limpar-programacao"));

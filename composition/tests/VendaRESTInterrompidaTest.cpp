@@ -138,7 +138,9 @@ TEST_P(VendaRESTInterrompida, TerminaSozinhaOuPelaPropriaRotaSemSegundaVendaNemN
         EXPECT_EQ(inutilizacoes, QStringLiteral("OK 0"));
     }
     // The NFC-e the authority authorised through the order's own send stands.
-    if (entregue) EXPECT_EQ(p.Sefaz.Situacao(chave), QStringLiteral("100"));
+    if (entregue) {
+        EXPECT_EQ(p.Sefaz.Situacao(chave), QStringLiteral("100"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Pontos, VendaRESTInterrompida,

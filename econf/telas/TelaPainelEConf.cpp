@@ -1,6 +1,7 @@
 #include "econf/telas/TelaPainelEConf.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -9,12 +10,14 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "econf/EConfJSON.h"
 #include "foundation/core/Excecao.h"
 #include "foundation/forms/EsperaSemEntrada.h"
 #include "foundation/forms/EstiloPDV.h"
 #include "foundation/messages/Control.h"
+#include "nfce/document/FusoHorarioUF.h"
 
 namespace Kestro::PDV::Fiscal {
 
@@ -38,7 +41,55 @@ bool Um(const QString& estado, std::initializer_list<const char*> estados) {
     return false;
 }
 
+constexpr qint64 MsDia = 86400000;
+constexpr qint64 MsHora = 3600000;
+
 } // namespace
+
+QString TDataEventoPainel::Texto(double serial) {
+    if (serial == 0 || !std::isfinite(serial)) return {};
+    // The serial is the machine's wall clock when the journal stored it.
+    const qint64 local = std::llround(serial * double(MsDia));
+    const qint64 hora = local >= 0 ? local / MsHora : (local - MsHora + 1) / MsHora;
+    auto d = FDesvio.constFind(hora);
+    if (d == FDesvio.constEnd()) {
+        // One conversion to the state's clock per hour of the machine's
+        // clock: the offsets change only on whole hours.
+        const QDateTime inicio = DataHoraDeSerial(double(hora * MsHora) / double(MsDia));
+        qint64 desvio = 0;
+        if (!FUF.isEmpty() && inicio.isValid()) {
+            const QDateTime naUF = NFe::MomentoNaUF(FUF, inicio);
+            desvio =
+                QDateTime(inicio.date(), inicio.time(), Qt::UTC).msecsTo(QDateTime(naUF.date(), naUF.time(), Qt::UTC));
+        }
+        d = FDesvio.insert(hora, desvio);
+    }
+    const qint64 ms = local + *d;
+    const qint64 dias = ms >= 0 ? ms / MsDia : (ms - MsDia + 1) / MsDia;
+    const qint64 noDia = ms - dias * MsDia;
+    int ano = 0, mes = 0, dia = 0;
+    QDate(1899, 12, 30).addDays(dias).getDate(&ano, &mes, &dia);
+    if (ano < 1 || ano > 9999) return DataHoraDeSerial(serial).toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+    const int segundos = int(noDia / 1000);
+    char16_t t[19];
+    const auto dois = [&t](int i, int v) {
+        t[i] = char16_t(u'0' + v / 10);
+        t[i + 1] = char16_t(u'0' + v % 10);
+    };
+    dois(0, dia);
+    t[2] = u'/';
+    dois(3, mes);
+    t[5] = u'/';
+    dois(6, ano / 100);
+    dois(8, ano % 100);
+    t[10] = u' ';
+    dois(11, segundos / 3600);
+    t[13] = u':';
+    dois(14, segundos / 60 % 60);
+    t[16] = u':';
+    dois(17, segundos % 60);
+    return QString(reinterpret_cast<const QChar*>(t), 19);
+}
 
 TFrmPainelEConf::TFrmPainelEConf(QWidget* Dono, TListarPainelEConf Listar, TConsultarPainelEConf Consulta,
                                  TCriarPeloPainelEConf Criacao, TEnviarPainelEConf Envio,
@@ -76,8 +127,9 @@ TFrmPainelEConf::TFrmPainelEConf(QWidget* Dono, TListarPainelEConf Listar, TCons
     EventosConciliacao->setHeaderLabels({QStringLiteral("Chave da NFC-e"), QStringLiteral("Data do evento"),
                                          QStringLiteral("EConf"), QStringLiteral("Cancelamento"),
                                          QStringLiteral("Situação")});
-    // Each column as wide as its title and contents; the situation takes the rest.
-    Apresentacao::AjustarColunasALargura(EventosConciliacao->header(), 4);
+    // The situation takes what the other columns leave; theirs are as wide
+    // as a sample of the rows needs (thousands of requests are listed).
+    Apresentacao::AjustarColunasPelaAmostra(EventosConciliacao, 4);
     l->addWidget(EventosConciliacao, 1);
 
     DetalheConciliacao = new QPlainTextEdit(Dados());
@@ -154,6 +206,7 @@ void TFrmPainelEConf::Exibir(const TContextoOperacaoEConf& Contexto, TListarPain
 }
 
 void TFrmPainelEConf::DefinirContexto(const TContextoOperacaoEConf& Contexto) {
+    FDataEvento = TDataEventoPainel(Contexto.UF);
     setWindowTitle(lblDescricaoTela->text() + QStringLiteral(" - ") + Contexto.CNPJ + QStringLiteral(" - Terminal ") +
                    QString::number(Contexto.Terminal) + QStringLiteral(" - ") +
                    (Contexto.Ambiente == 1 ? QStringLiteral("Producao") : QStringLiteral("Homologacao")));
@@ -214,6 +267,7 @@ void TFrmPainelEConf::Atualizar() {
             itens.append(item);
         }
         EventosConciliacao->addTopLevelItems(itens);
+        Apresentacao::AjustarColunasPelaAmostra(EventosConciliacao, 4);
     }
     if (FDados.isEmpty())
         DetalheConciliacao->setPlainText(
@@ -224,11 +278,9 @@ void TFrmPainelEConf::Atualizar() {
     }
 }
 
-void TFrmPainelEConf::Mostrar(QTreeWidgetItem* item, const TResumoPainelEConf& d) const {
+void TFrmPainelEConf::Mostrar(QTreeWidgetItem* item, const TResumoPainelEConf& d) {
     item->setText(0, d.Chave);
-    item->setText(1, d.DataEvento == 0
-                         ? QString()
-                         : DataHoraDeSerial(d.DataEvento).toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")));
+    item->setText(1, FDataEvento.Texto(d.DataEvento));
     item->setText(2, d.Estado);
     item->setText(3, d.EstadoCancelamento);
     item->setText(4, d.Pendente  ? QStringLiteral("Em conferencia")
@@ -252,6 +304,7 @@ void TFrmPainelEConf::AplicarConferidas() {
     if (fim) {
         FConferencia->stop();
         FListagem.reset();
+        Apresentacao::AjustarColunasPelaAmostra(EventosConciliacao, 4);
     }
     if (mudouSelecionado) Selecionar();
 }

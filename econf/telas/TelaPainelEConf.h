@@ -9,6 +9,7 @@
 // a closure; the window only enables buttons and asks for confirmation.
 //
 // Thread: main. Modal; one operation at a time, and no closing while it runs.
+#include <QHash>
 #include <QList>
 
 #include "econf/PainelEConf.h"
@@ -29,6 +30,20 @@ struct TInterrupcaoPainelEConf {
     TValidarSupervisorEConf ValidarSupervisor;
     TInterromperConsultaPainelEConf Interromper;
     TEncerrarNaoRegistradoPainelEConf Encerrar;
+};
+
+// The event's moment as the panel shows it, "dd/MM/yyyy hh:mm:ss" on the
+// issuing state's clock (the machine's without a state): the conversion made
+// once per hour of the machine's clock, each row only formatted.
+class TDataEventoPainel {
+public:
+    explicit TDataEventoPainel(QString uf = {}) : FUF(std::move(uf)) {}
+    // Empty for 0.
+    [[nodiscard]] QString Texto(double serial);
+
+private:
+    QString FUF;
+    QHash<qint64, qint64> FDesvio; // hour of the machine's clock -> ms to the state's clock
 };
 
 class TFrmPainelEConf : public Apresentacao::TFrmBasicoBranco {
@@ -84,7 +99,7 @@ protected:
 
 private:
     void Selecionar();
-    void Mostrar(QTreeWidgetItem* item, const TResumoPainelEConf& d) const;
+    void Mostrar(QTreeWidgetItem* item, const TResumoPainelEConf& d);
     // The rows the listing's thread re-verified since the last turn.
     void AplicarConferidas();
     void DesabilitarAcoes();
@@ -107,6 +122,7 @@ private:
     int FAplicadas = 0;
     QTimer* FConferencia = nullptr;
     QList<TResumoPainelEConf> FDados;
+    TDataEventoPainel FDataEvento;
     bool FProcessando = false;
 };
 

@@ -17,6 +17,7 @@
 #include "foundation/core/Excecao.h"
 #include "foundation/messages/Dialogo.h"
 #include "foundation/messages/EntradaDialogo.h"
+#include "nfce/document/FusoHorarioUF.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/janelas/JanelasTeste.h"
 
@@ -287,7 +288,10 @@ TEST_F(TelaPainelEConf, CadaEstadoOfereceSoOProximoPasso) {
         EXPECT_EQ(memo.front(), QStringLiteral("NFC-e: ") + c.linha.Chave);
         EXPECT_EQ(memo.back().toStdString(), c.memo);
     }
-    EXPECT_EQ(t->EventosConciliacao->topLevelItem(1)->text(1), QStringLiteral("01/12/2026 10:02:05"));
+    // The moment the journal keeps on the machine's clock, shown on the shop's state's.
+    EXPECT_EQ(t->EventosConciliacao->topLevelItem(1)->text(1),
+              NFe::MomentoNaUF(QStringLiteral("SP"), QDateTime(QDate(2026, 12, 1), QTime(10, 2, 5)))
+                  .toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")));
     EXPECT_EQ(t->EventosConciliacao->topLevelItem(1)->text(4), QStringLiteral("Conferido"));
     EXPECT_EQ(t->EventosConciliacao->topLevelItem(9)->text(4),
               QStringLiteral("Requer analise: EConf possui estado de envio sem tentativa preservada"));
@@ -452,6 +456,27 @@ TEST_F(TelaPainelEConf, InterrupcaoDaConsultaExigeSupervisorEMotivo) {
     Selecionar(*t, 0);
     EXPECT_TRUE(t->ConsultarEventoEConf->isEnabled());
     EXPECT_FALSE(t->ConfirmarInterrupcaoConsulta->isEnabled());
+}
+
+// A row's moment formatted from its serial, the state's clock taken once
+// per hour: the same text as each moment converted on its own, over years of
+// moments that cross the state's summer times (Sao Paulo's until 2019), in
+// a state without them and without a state.
+TEST(DataEventoPainel, ComoAConversaoDeCadaMomento) {
+    const QDateTime inicio(QDate(2017, 10, 1), QTime(0, 0));
+    for (const char* uf : {"SP", "AM", ""}) {
+        SCOPED_TRACE(uf);
+        TDataEventoPainel painel{QString::fromLatin1(uf)};
+        for (qint64 k = 0; k < 6000; ++k) {
+            // Every 1h 13m 7.3s: each minute and second of the clock, both sides of each change.
+            const QDateTime momento = inicio.addMSecs(k * 4387300);
+            const QDateTime esperado = *uf ? NFe::MomentoNaUF(QString::fromLatin1(uf), momento) : momento;
+            ASSERT_EQ(painel.Texto(SerialDeDataHora(momento)).toStdString(),
+                      esperado.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")).toStdString())
+                << momento.toString(Qt::ISODateWithMs).toStdString();
+        }
+        EXPECT_TRUE(painel.Texto(0).isEmpty());
+    }
 }
 
 } // namespace

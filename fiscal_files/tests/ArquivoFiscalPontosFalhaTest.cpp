@@ -8,9 +8,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 #include "fiscal_files/ExportadorPAFNFCe.h"
+#include "fiscal_files/tests/GravacaoEstrada.h"
 #include "testsupport/EstradaPontosFalha.h"
 
 namespace {
@@ -42,6 +44,10 @@ public:
         if (x.open(QIODevice::WriteOnly))
             x.write("<?xml version=\"1.0\"?><menuFiscal><arquivo>" + Anterior.toBase64() + "</arquivo></menuFiscal>\r\n");
     }
+    // Another process's world: its folder.
+    explicit TMundoArquivoFiscal(const QJsonObject& d) : FPasta(d.value(QStringLiteral("pasta")).toString()) {}
+    QJsonObject Descricao() override { return {{QStringLiteral("pasta"), FPasta}}; }
+    QString Pasta() const { return FPasta; }
     QString Arquivo() const { return FPasta + u'/' + Nome; }
     QString XML() const { return Arquivo() + QStringLiteral(".xml"); }
 
@@ -104,14 +110,14 @@ TEST(EstradaPontosFalha, ArquivoFiscal) {
         {QStringLiteral("arquivo_fiscal.sem_xml"), QStringLiteral("Menu fiscal: gerar o arquivo de novo"),
          QStringLiteral("o aviso do XML complementar, ou o XML ausente na pasta"),
          [](TMundoArquivoFiscal& m) {
-             const TExecucaoArmada r = m.Percorrer(QString());
-             if (!r.Saida.contains("TERMINOU"))
-                 throw Kestro::Exception(QStringLiteral("a nova exportacao falhou: ") + QString::fromUtf8(r.Saida));
+             if (!Kestro::PDV::Fiscal::Teste::ExportarArquivoEstrada(m.Pasta(), Nome))
+                 throw Kestro::Exception(QStringLiteral("a nova exportacao nao gravou o XML complementar"));
          },
          QStringLiteral("arquivo e XML complementar da nova exportacao"),
          [](TMundoArquivoFiscal& m) { return m.ConferirExportacao(); }},
     };
     Kestro::Teste::ExigirSemFalhas(Kestro::Teste::PercorrerEmCadaPonto<TMundoArquivoFiscal>(
         QStringLiteral("arquivo_fiscal"), [] { return std::make_unique<TMundoArquivoFiscal>(); }, saidas,
-        Kestro::Teste::MatrizInteira()));
+        Kestro::Teste::MatrizInteira(),
+        [](const QJsonObject& d) { return std::make_unique<TMundoArquivoFiscal>(d); }));
 }

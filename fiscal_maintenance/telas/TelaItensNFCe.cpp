@@ -1,5 +1,8 @@
 #include "fiscal_maintenance/telas/TelaItensNFCe.h"
 
+#include <algorithm>
+
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -21,23 +24,48 @@ struct TColunaItem {
     bool Valor; // "#0.00"
 };
 
-// The titles of the narrow fiscal columns on two lines: the fourteen columns
-// fit a 1024-pixel screen without scrolling sideways.
 const TColunaItem Colunas[] = {
     {"ID_ITEM", "Item.", false},
-    {"ID_PRODUTO", "Cód.\nProd.", false},
+    {"ID_PRODUTO", "Cód.Prod.", false},
     {"DESCRICAO", "Descrição", false},
     {"CFOP", "CFOP", false},
     {"NCM", "NCM", false},
     {"CEST", "CEST", false},
     {"CST", "CST", false},
     {"CSOSN", "CSOSN", false},
-    {"PIS_CST", "CST\nPis", false},
-    {"PIS_BC", "BC\nPis", true},
-    {"PIS_ALIQ", "Aliq.\nPis", true},
-    {"COFINS_CST", "CST\nCofins", false},
-    {"COFINS_BC", "BC\nCofins", true},
-    {"COFINS_ALIQ", "Aliq.\nCofins", true},
+    {"PIS_CST", "CST Pis", false},
+    {"PIS_BC", "BC Pis", true},
+    {"PIS_ALIQ", "Aliq. Pis", true},
+    {"COFINS_CST", "CST Cofins", false},
+    {"COFINS_BC", "BC Cofins", true},
+    {"COFINS_ALIQ", "Aliq. Cofins", true},
+};
+
+// Titles broken at their blanks, each column as wide as its longest word or
+// value: the fourteen columns fit a 1024-pixel screen without scrolling sideways.
+class TCabecalhoQuebrado final : public QHeaderView {
+public:
+    explicit TCabecalhoQuebrado(QWidget* pai) : QHeaderView(Qt::Horizontal, pai) {
+        setDefaultAlignment(Qt::Alignment::fromInt(Qt::AlignCenter | Qt::TextWordWrap));
+    }
+
+protected:
+    QSize sectionSizeFromContents(int secao) const override {
+        QSize tamanho = QHeaderView::sectionSizeFromContents(secao);
+        const QString titulo = model() ? model()->headerData(secao, orientation()).toString() : QString();
+        const QStringList palavras = titulo.split(u' ', Qt::SkipEmptyParts);
+        if (palavras.size() < 2) return tamanho;
+        // Measured as the base class measures a title: in bold.
+        QFont fonte = font();
+        fonte.setBold(true);
+        const QFontMetrics medida(fonte);
+        int palavra = 0;
+        for (const QString& p : palavras)
+            palavra = std::max(palavra, medida.horizontalAdvance(p));
+        tamanho.setWidth(tamanho.width() - medida.horizontalAdvance(titulo) + palavra);
+        tamanho.setHeight(tamanho.height() + medida.lineSpacing() * int(palavras.size() - 1));
+        return tamanho;
+    }
 };
 
 } // namespace
@@ -66,6 +94,7 @@ TFrmNFCeItens::TFrmNFCeItens(QWidget* dono, const TCarregarItens& carregar) : TF
     constexpr int total = int(std::size(Colunas));
     GridItens = new QTableWidget(int(itens.size()), total, Dados());
     GridItens->setObjectName(QStringLiteral("GridItens"));
+    GridItens->setHorizontalHeader(new TCabecalhoQuebrado(GridItens));
     QStringList titulos;
     for (const TColunaItem& c : Colunas)
         titulos << QString::fromUtf8(c.Titulo);
@@ -76,6 +105,13 @@ TFrmNFCeItens::TFrmNFCeItens(QWidget* dono, const TCarregarItens& carregar) : TF
     GridItens->setWordWrap(true);
     GridItens->verticalHeader()->hide();
     Apresentacao::AjustarColunasALargura(GridItens->horizontalHeader(), 2);
+    // This window's own colours, over the program's look.
+    GridItens->setStyleSheet(
+        QStringLiteral("QTableWidget { background: white; alternate-background-color: #EDF4F9; color: #142D45; "
+                       "selection-background-color: #CCE7FA; selection-color: #142D45; }"
+                       "QTableWidget::item:selected { background: #CCE7FA; color: #142D45; }"
+                       "QHeaderView { background: #103E69; }"
+                       "QHeaderView::section { background: #103E69; color: white; }"));
     for (int i = 0; i < itens.size(); ++i)
         for (int c = 0; c < total; ++c) {
             const BancoDados::TRegistro& r = itens[i];

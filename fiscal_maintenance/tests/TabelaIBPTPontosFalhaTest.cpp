@@ -3,6 +3,8 @@
 // header), which the operator loads again, or the new one whole.
 #include <gtest/gtest.h>
 
+#include <QJsonObject>
+
 #include "fiscal_maintenance/PersistenciaIBPT.h"
 #include "fiscal_maintenance/tests/TabelaIBPTTeste.h"
 #include "foundation/database/Transacao.h"
@@ -21,6 +23,11 @@ public:
         BancoDados::TConexao c = FBanco.Conectar();
         PDV::Fiscal::PersistirTabelaIBPT(c, TabelaIBPTInteira("26.1.A", 1), {}, {});
     }
+    // Another process's world: its database.
+    explicit TMundoTabelaIBPT(const QJsonObject& d)
+        : FBanco(TBancoTeste::Existente(d.value(QStringLiteral("banco")).toString(),
+                                        ModeloEsquema().ConjuntoCaracteres)) {}
+    QJsonObject Descricao() override { return {{QStringLiteral("banco"), FBanco.Caminho()}}; }
 
     TExecucaoArmada Percorrer(const QString& ponto) override {
         TExecucaoArmada r = ExecutarComPontoFalha(QStringLiteral("kestro_fiscal_maintenance_ibpt_interrompido"),
@@ -86,5 +93,6 @@ TEST(EstradaPontosFalha, TabelaIBPT) {
          QStringLiteral("a tabela 26.1.B em vigor inteira"), [](TMundoTabelaIBPT& m) { return m.ConferirCarga(); }},
     };
     ExigirSemFalhas(PercorrerEmCadaPonto<TMundoTabelaIBPT>(
-        QStringLiteral("ibpt.tabela"), [] { return std::make_unique<TMundoTabelaIBPT>(); }, saidas, MatrizInteira()));
+        QStringLiteral("ibpt.tabela"), [] { return std::make_unique<TMundoTabelaIBPT>(); }, saidas, MatrizInteira(),
+        [](const QJsonObject& d) { return std::make_unique<TMundoTabelaIBPT>(d); }));
 }

@@ -14,11 +14,14 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <vector>
 
 #include "foundation/forms/PainelPDV.h"
 #include "foundation/messages/Aparencia.h"
@@ -229,6 +232,60 @@ void AjustarColunasALargura(QHeaderView* Cabecalho, int Elastica) {
     Cabecalho->setStretchLastSection(false);
     for (int i = 0; i < Cabecalho->count(); ++i)
         Cabecalho->setSectionResizeMode(i, i == Elastica ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+}
+
+void AjustarColunasPelaAmostra(QTreeWidget* Lista, int Elastica) {
+    if (!Lista) return;
+    QHeaderView* h = Lista->header();
+    h->setStretchLastSection(false);
+    const int linhas = Lista->topLevelItemCount();
+    std::vector<int> amostra;
+    const auto tomar = [&](int i) {
+        if (i >= 0 && i < linhas) amostra.push_back(i);
+    };
+    constexpr int Pontas = 64, Meio = 128;
+    for (int i = 0; i < std::min(linhas, Pontas); ++i)
+        tomar(i);
+    for (int i = std::max(Pontas, linhas - Pontas); i < linhas; ++i)
+        tomar(i);
+    if (linhas > 2 * Pontas)
+        for (int k = 1; k <= Meio; ++k)
+            tomar(Pontas + int(qint64(linhas - 2 * Pontas) * k / (Meio + 1)));
+    // And each column's longest text, wherever its row is: a rare long one
+    // (one request in thousands in another state) is never cut.
+    std::vector<int> maiores(size_t(h->count()), 0), onde(size_t(h->count()), -1);
+    for (int i = 0; i < linhas; ++i) {
+        const QTreeWidgetItem* item = Lista->topLevelItem(i);
+        for (int c = 0; c < h->count(); ++c)
+            if (const int n = int(item->text(c).size()); n > maiores[size_t(c)]) {
+                maiores[size_t(c)] = n;
+                onde[size_t(c)] = i;
+            }
+    }
+    for (const int i : onde)
+        tomar(i);
+    QStyleOptionViewItem opcao;
+    opcao.initFrom(Lista);
+    opcao.widget = Lista;
+    opcao.font = Lista->font();
+    opcao.fontMetrics = Lista->fontMetrics();
+    const QAbstractItemModel* modelo = Lista->model();
+    for (int c = 0; c < h->count(); ++c) {
+        if (c == Elastica) {
+            h->setSectionResizeMode(c, QHeaderView::Stretch);
+            continue;
+        }
+        h->setSectionResizeMode(c, QHeaderView::Interactive);
+        // The tree's column also holds the top-level rows' indentation.
+        const int recuo = c == Lista->treePosition() && Lista->rootIsDecorated() ? Lista->indentation() : 0;
+        int linha = 0;
+        for (const int i : amostra) {
+            const QModelIndex indice = modelo->index(i, c);
+            linha = std::max(linha, Lista->itemDelegateForIndex(indice)->sizeHint(opcao, indice).width());
+        }
+        const int largura = std::max(h->sectionSizeHint(c), linha + recuo);
+        h->resizeSection(c, largura);
+    }
 }
 
 void MarcarNavegacao(QListWidget* Lista) {

@@ -13,6 +13,7 @@ class QAbstractButton;
 class QHeaderView;
 class QLabel;
 class QListWidget;
+class QTreeWidget;
 class QWidget;
 
 namespace Kestro::PDV::Apresentacao {
@@ -51,6 +52,10 @@ void MarcarAtalho(QAbstractButton* Botao, const QString& Tecla);
 // The columns of a grid as wide as their titles and contents, `elastica`
 // taking what is left: the grid never scrolls sideways while it has room.
 void AjustarColunasALargura(QHeaderView* Cabecalho, int Elastica);
+// The same for a long list, measured on a sample of its rows (the first,
+// the last, some between and each column's longest text) instead of asking
+// every row's size; called again after the rows change.
+void AjustarColunasPelaAmostra(QTreeWidget* Lista, int Elastica);
 
 // A list that chooses the page shown beside it, drawn as a side menu.
 void MarcarNavegacao(QListWidget* Lista);

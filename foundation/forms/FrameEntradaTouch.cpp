@@ -5,6 +5,7 @@
 #include "foundation/log/DiretoriosAplicativo.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QInputDevice>
 #include <QKeyEvent>
 #include <QLabel>
@@ -130,10 +131,15 @@ void TFraEntradaTouchPDV::Vincular(QLineEdit* Editor, const QString& Rotulo, TMo
     FCampos.append({Editor, Rotulo, Modo});
 }
 
+void TFraEntradaTouchPDV::Vincular(QComboBox* Lista, const QString& Rotulo, TModoEntradaTouch Modo) {
+    FCampos.append({Lista, Rotulo, Modo});
+}
+
 bool TFraEntradaTouchPDV::CampoValido(int i) const {
     if (i < 0 || i >= FCampos.size()) return false;
-    const QLineEdit* e = FCampos[i].Editor;
-    return e && e->isEnabled() && e->isVisible() && e->focusPolicy() != Qt::NoFocus && !e->isReadOnly();
+    const QWidget* e = FCampos[i].Editor;
+    const auto* texto = qobject_cast<const QLineEdit*>(e);
+    return e && e->isEnabled() && e->isVisible() && e->focusPolicy() != Qt::NoFocus && !(texto && texto->isReadOnly());
 }
 
 int TFraEntradaTouchPDV::IndiceCampo(QWidget* controle) const {
@@ -165,6 +171,7 @@ void TFraEntradaTouchPDV::Alternar() {
         if (CampoValido(i)) indice = i;
     if (indice < 0) return;
     FIndice = indice;
+    FBuscaLista.clear();
     PrepararDocumento();
     FMaiusculas = false;
     FSimbolos = false;
@@ -197,6 +204,7 @@ void TFraEntradaTouchPDV::MudarCampo(int indice) {
     const bool eraTexto = FCampos[FIndice].Modo == mtTexto;
     RestaurarDocumento();
     FIndice = indice;
+    FBuscaLista.clear();
     PrepararDocumento();
     FSimbolos = false;
     AtualizarTeclas();
@@ -233,7 +241,7 @@ void TFraEntradaTouchPDV::AtualizarTeclas() {
     DisporTeclas();
 }
 
-void TFraEntradaTouchPDV::Digitar(QLineEdit* editor, QChar c, int tecla) {
+void TFraEntradaTouchPDV::Digitar(QWidget* editor, QChar c, int tecla) {
     const QString texto = tecla == Qt::Key_Backspace ? QString() : QString(c);
     QKeyEvent press(QEvent::KeyPress, tecla, Qt::NoModifier, texto);
     QCoreApplication::sendEvent(editor, &press);
@@ -244,7 +252,7 @@ void TFraEntradaTouchPDV::Digitar(QLineEdit* editor, QChar c, int tecla) {
 void TFraEntradaTouchPDV::ClicarTecla(QToolButton* b) {
     if (!Aberto() || !CampoValido(FIndice)) return;
     const int tag = Tag(b);
-    QLineEdit* editor = FCampos[FIndice].Editor;
+    QWidget* editor = FCampos[FIndice].Editor;
     switch (tag) {
     case TagMaiusculas:
         FMaiusculas = !FMaiusculas;
@@ -263,9 +271,9 @@ void TFraEntradaTouchPDV::ClicarTecla(QToolButton* b) {
                 Fechar();
             return;
         }
-        QLineEdit* seguinte = FCampos[proximo].Editor;
+        QWidget* seguinte = FCampos[proximo].Editor;
         seguinte->setFocus();
-        seguinte->selectAll();
+        if (auto* texto = qobject_cast<QLineEdit*>(seguinte)) texto->selectAll();
         MudarCampo(proximo);  // when the window is not active no focus change arrives
         return;
     }
@@ -280,8 +288,13 @@ void TFraEntradaTouchPDV::ClicarTecla(QToolButton* b) {
     editor->setFocus();
     QWidget* foco = editor->window()->focusWidget();
     if (foco != editor && !editor->isAncestorOf(foco)) return;
+    if (auto* lista = qobject_cast<QComboBox*>(editor)) {
+        DigitarNaLista(lista, tag == TagTresZeros || tag == TagDoisZeros ? 0 : tag);
+        return;
+    }
+    auto* texto = qobject_cast<QLineEdit*>(editor);
     if (tag == TagLimpar) {
-        editor->selectAll();
+        if (texto) texto->selectAll();
         Digitar(editor, QChar(8), Qt::Key_Backspace);
     } else if (tag == TagTresZeros || tag == TagDoisZeros) {
         for (int i = tag == TagTresZeros ? 3 : 2; i > 0; --i)
@@ -297,16 +310,44 @@ void TFraEntradaTouchPDV::ClicarTecla(QToolButton* b) {
     }
 }
 
+void TFraEntradaTouchPDV::DigitarNaLista(QComboBox* lista, int tag) {
+    // The item the typed letters begin with; a blank one stands for "none chosen".
+    const auto escolher = [lista](const QString& inicio) {
+        for (int i = 0; i < lista->count(); ++i) {
+            const QString item = lista->itemText(i);
+            if (inicio.isEmpty() ? item.isEmpty() : item.startsWith(inicio, Qt::CaseInsensitive)) {
+                lista->setCurrentIndex(i);
+                return true;
+            }
+        }
+        return false;
+    };
+    if (tag == TagLimpar) {
+        FBuscaLista.clear();
+        if (!escolher(QString())) lista->setCurrentIndex(-1);
+    } else if (tag == TagApagar) {
+        FBuscaLista.chop(1);
+        if (!escolher(FBuscaLista) && FBuscaLista.isEmpty()) lista->setCurrentIndex(-1);
+    } else if (tag > 0) {
+        // A letter that continues no item starts the search again from itself.
+        const QChar c(tag);
+        if (escolher(FBuscaLista + c))
+            FBuscaLista += c;
+        else if (escolher(QString(c)))
+            FBuscaLista = QString(c);
+    }
+}
+
 void TFraEntradaTouchPDV::PrepararDocumento() {
     if (FIndice < 0 || FIndice >= FCampos.size() || FDocumento) return;
     const TCampoEntradaTouch& campo = FCampos[FIndice];
-    if (campo.Modo != mtDocumento || !campo.Editor) return;
-    const auto* validador = qobject_cast<const QRegularExpressionValidator*>(campo.Editor->validator());
+    auto* e = qobject_cast<QLineEdit*>(campo.Editor.data());
+    if (campo.Modo != mtDocumento || !e) return;
+    const auto* validador = qobject_cast<const QRegularExpressionValidator*>(e->validator());
     if (!validador) return;
     const QString mascara = validador->regularExpression().pattern();
     for (const char* parte : {"|", "\\d{4}", "\\d{3}", "\\/"})
         if (!mascara.contains(QLatin1String(parte))) return;
-    QLineEdit* e = campo.Editor;
     FDocumento = e;
     FMascaraDocumento = validador;
     FMaxDocumento = e->maxLength();

@@ -1,7 +1,8 @@
 #pragma once
 // On-screen keyboard a screen places along its bottom edge and binds to its
-// edit fields: numeric pad or letter keyboard by field kind, "Próximo" from
-// field to field, CPF/CNPJ typed as digits only. Also the test that decides
+// edit fields and fixed lists: numeric pad or letter keyboard by field kind,
+// "Próximo" from field to field, CPF/CNPJ typed as digits only, a list's item
+// chosen by the letters it begins with. Also the test that decides
 // whether a touch keyboard is offered, and the build stamp of the captions.
 // Main thread only.
 #include <QFrame>
@@ -9,6 +10,7 @@
 #include <QVector>
 #include <functional>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -23,7 +25,7 @@ enum TModoEntradaTouch : int { mtTexto, mtDocumento, mtValor, mtData };
 inline constexpr const char* MascaraCPFCNPJ = "\\d{3}\\.\\d{3}\\.\\d{3}-\\d{2}|\\d{2}\\.\\d{3}\\.\\d{3}\\/\\d{4}-\\d{2}";
 
 struct TCampoEntradaTouch {
-    QPointer<QLineEdit> Editor;
+    QPointer<QWidget> Editor; // a line edit or a fixed list (a combo box that is not editable)
     QString Rotulo;
     TModoEntradaTouch Modo = mtTexto;
 };
@@ -43,6 +45,10 @@ public:
 
     // Binding order is the order "Próximo" walks.
     void Vincular(QLineEdit* Editor, const QString& Rotulo, TModoEntradaTouch Modo);
+    // A fixed list: the letters typed since the field was entered choose the
+    // first item they begin with ("S", "P": "SP"); "Apagar" takes the last one
+    // back, "Limpar" chooses the blank item.
+    void Vincular(QComboBox* Lista, const QString& Rotulo, TModoEntradaTouch Modo);
     // Opens for the focused bound field (or the first valid one); closes when open.
     void Alternar();
     // Gives a held CPF/CNPJ field its mask back and hides the keyboard.
@@ -87,7 +93,8 @@ private:
     void DisporTeclas();
     void PrepararDocumento();
     void RestaurarDocumento();
-    void Digitar(QLineEdit* Editor, QChar Caractere, int Tecla);
+    void Digitar(QWidget* Editor, QChar Caractere, int Tecla);
+    void DigitarNaLista(QComboBox* Lista, int Tag);
 
     QLabel* lblCampo = nullptr;
     QWidget* pnlNumerico = nullptr;
@@ -109,6 +116,7 @@ private:
     QPointer<QLineEdit> FDocumento;
     QPointer<const QValidator> FMascaraDocumento;
     int FMaxDocumento = 0;
+    QString FBuscaLista; // the letters typed into the list being edited
     bool FTeclasZeros = false;
     QString FLegendaConclusao;
     QString FSimbolosTexto;

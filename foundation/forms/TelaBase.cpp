@@ -151,6 +151,13 @@ bool TFrmBasico::FormKeyDown(QKeyEvent* e) {
     return false;
 }
 
+void TFrmBasico::CancelarNoEncerramento() {
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    if (!ProcessarTecla(&esc) && isVisible()) FecharNoEncerramento();
+}
+
+void TFrmBasico::FecharNoEncerramento() { FecharCom(Mensagens::mrCancel); }
+
 void TFrmBasico::FecharCom(int Resultado) {
     FFechamentoPermitido = true;
     done(Resultado);

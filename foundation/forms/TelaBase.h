@@ -45,6 +45,18 @@ public:
     static void AjustarColunasLista(QTreeView* Lista);
     static void AjustarColunasLista(QTableView* Lista);
 
+    // A shutdown request of the system (the computer going off). What the
+    // window waits for before it can take its cancel road (a card dialogue,
+    // a transmission), empty when nothing.
+    [[nodiscard]] virtual QString EsperaNoEncerramento() const { return {}; }
+    // The cancel road the shutdown takes: what Esc does here (the windows it
+    // opens take theirs in turn); a window Esc leaves open is closed as
+    // cancelled by FecharNoEncerramento.
+    virtual void CancelarNoEncerramento();
+    // Closes as cancelled (mrCancel), unless FormCloseQuery refuses (a window
+    // busy with its operation waits for it).
+    void FecharNoEncerramento();
+
 protected:
     // Protected close permission: false until confirm or cancel; never reset.
     bool FFechamentoPermitido = false;

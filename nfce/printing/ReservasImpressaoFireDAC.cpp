@@ -47,6 +47,8 @@ bool TReservasImpressao::ConsultarPedido(TUnidadeTrabalho& u, const TDocumentoIm
         r.Mensagem = t->Texto("ULTIMO_ERRO");
         const QString estado = t->Texto("ESTADO");
         r.Situacao = estado == u"CONFIRMADA" ? ipConfirmada : estado == u"INCERTA" ? ipIncerta : ipOcupada;
+        if (r.Situacao == ipOcupada)
+            r.Mensagem = TextoImpressaoEmAndamento;
         return true;
     }
     const auto linha = u.Registro(Sql("select ESTADO, ULTIMO_ERRO, case when RESERVADA_ATE is null or RESERVADA_ATE "
@@ -59,7 +61,9 @@ bool TReservasImpressao::ConsultarPedido(TUnidadeTrabalho& u, const TDocumentoIm
     const QString estado = linha->Texto("ESTADO");
     const bool expirada = linha->Inteiro("EXPIRADA") == 1;
     if (estado == u"IMPRIMINDO" && !expirada) {
+        // Its proof may still be reading the printer's status: say so, not the last error.
         r.Situacao = ipOcupada;
+        r.Mensagem = TextoImpressaoEmAndamento;
         return true;
     }
     if (p.Reimpressao)

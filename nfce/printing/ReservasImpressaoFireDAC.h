@@ -28,6 +28,10 @@ inline constexpr TTabelasImpressao TabelasImpressaoCorrecaoLegada{"TB_PDV_LEG_IM
 
 inline const QString TextoImpressaoInterrompida =
     QStringLiteral("Aplicativo interrompido durante impressao; verificar o papel");
+// A live reservation answers a new request (a reprint among them) with this.
+inline const QString TextoImpressaoEmAndamento =
+    QStringLiteral("A impressao anterior deste DANFE ainda esta em andamento ou aguardando a conferencia do status da "
+                   "impressora (ate 10 segundos). Aguarde e peca a impressao de novo.");
 
 class TReservasImpressao {
 public:

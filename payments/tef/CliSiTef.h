@@ -39,6 +39,10 @@ public:
     QString NomeClasse() const override { return QStringLiteral("TKacTEFAPIClassCliSiTef"); }
 
     bool IniciouRequisicao() const { return fIniciouRequisicao; }
+    // Whether the pending query of the last load (CarregarRespostasPendentes)
+    // answered, and whether it listed the document.
+    bool ConsultouPendencias() const { return fConsultouPendencias; }
+    bool PendenciaListada(const QString& documento) const { return fDocumentosPendentes.contains(documento); }
     int UltimoRetornoAPI() const { return fUltimoRetornoAPI; }
     TKacTEFParametros& ParamAdicConfig() { return fParamAdicConfig; }
     TKacTEFParametros& ParamAdicFinalizacao() { return fParamAdicFinalizacao; }
@@ -79,7 +83,7 @@ public:
                            const QDateTime& dataHoraTransacao, Currency valor, const QString& codigoFinalizacao,
                            const QString& rede) override;
     void FinalizarTransacao(const QString& rede, const QString& nsu, const QString& codigoFinalizacao,
-                            TKacTEFStatusTransacao status) override;
+                            const QString& documento, TKacTEFStatusTransacao status) override;
     void ResolverTransacaoPendente(TKacTEFStatusTransacao status) override;
     // Ends the running dialogue after its current exchange (status -10000).
     void AbortarTransacaoEmAndamento() override;
@@ -93,6 +97,9 @@ public:
     // (confirm 0, no parameters) and ends a request whose start never
     // answered 10000, so the next one may start.
     void DesfazerRequisicao(const QByteArray& documento, const QByteArray& data, const QByteArray& hora);
+    // Removes the pending query's entries of the document (function 130, no
+    // NSU, nothing confirmed) from the responses and their files; how many.
+    int DescartarConsultasPendencias(TKacTEFAPIRespostas& respostas, const QString& documento);
     // Runs one CliSiTef function to its end; true when the final status is 0.
     bool ExecutarTransacao(int funcao, Currency valor);
     // The safety copy's file in the working folder.
@@ -123,6 +130,8 @@ private:
     Currency fValorRequisicao; // the amount of the function running
     int fUltimoRetornoAPI = 0;
     QString fDocumentosFinalizados;
+    bool fConsultouPendencias = false;
+    QStringList fDocumentosPendentes; // what the last pending query listed
     TKacTEFParametros fParamAdicConfig;
     TKacTEFParametros fParamAdicFinalizacao;
     TKacTEFParametros fParamAdicFuncao;

@@ -214,7 +214,8 @@ bool TKacTEFAPIClassCliSiTef::CancelarTransacao(const QString& nsu, const QStrin
 // --- Confirmation -------------------------------------------------------------------------------
 
 void TKacTEFAPIClassCliSiTef::FinalizarTransacao(const QString& rede, const QString& nsu,
-                                                 const QString& codigoFinalizacao, TKacTEFStatusTransacao status) {
+                                                 const QString& codigoFinalizacao, const QString& documentoVinculado,
+                                                 TKacTEFStatusTransacao status) {
     const bool confirmar = status == TKacTEFStatusTransacao::tefstsSucessoAutomatico ||
                            status == TKacTEFStatusTransacao::tefstsSucessoManual;
     TKacTEFAPIRespostas& respostas = Componente().RespostasTEF();
@@ -227,7 +228,7 @@ void TKacTEFAPIClassCliSiTef::FinalizarTransacao(const QString& rede, const QStr
         enviar = r.LeInformacao(Interno::Campo, Interno::Confirmar).AsString() == u"True";
     };
     if (!nsu.isEmpty() || codigoFinalizacao.isEmpty()) {
-        const int i = respostas.AcharTransacao(rede, nsu, codigoFinalizacao);
+        const int i = respostas.AcharTransacao(rede, nsu, codigoFinalizacao, documentoVinculado);
         if (i >= 0) {
             const TKacTEFResp& r = respostas.Items(i);
             documento = r.DocumentoVinculado;
@@ -287,7 +288,7 @@ void TKacTEFAPIClassCliSiTef::FinalizarRequisicao(bool confirmar, QString docume
 void TKacTEFAPIClassCliSiTef::ResolverTransacaoPendente(TKacTEFStatusTransacao status) {
     TKacTEFAPI& c = ComponenteAPI();
     const TKacTEFResp& r = c.UltimaRespostaTEF();
-    FinalizarTransacao(r.Rede, r.NSU, r.Finalizacao, status);
+    FinalizarTransacao(r.Rede, r.NSU, r.Finalizacao, r.DocumentoVinculado, status);
     const bool sucesso = status == TKacTEFStatusTransacao::tefstsSucessoAutomatico ||
                          status == TKacTEFStatusTransacao::tefstsSucessoManual;
     QString mensagem;
@@ -323,13 +324,17 @@ void TKacTEFAPIClassCliSiTef::CarregarRespostasPendentes(TKacTEFAPIRespostas& re
             respostas.ApagarRespostaTEF(i);
     }
     const int conhecidas = respostas.Count();
-    ExecutarTransacao(130, Currency());
+    fConsultouPendencias = false;
+    fDocumentosPendentes.clear();
+    const bool consultou = ExecutarTransacao(130, Currency());
     const TKacTEFRespCliSiTef& consulta = Ultima();
+    fConsultouPendencias = consultou;
     if (consulta.LeInformacao(210).AsInteger() == 0) return;
 
     for (int i = 1;; ++i) {
         const QString documento = consulta.LeInformacao(160, i).AsTexto().trimmed();
         if (documento.isEmpty()) break;
+        fDocumentosPendentes << documento;
         const QString indice = consulta.LeInformacao(161, i).AsTexto().trimmed();
         const QString momento =
             consulta.LeInformacao(163, i).AsTexto().trimmed() + consulta.LeInformacao(164, i).AsTexto().trimmed();
@@ -358,6 +363,22 @@ void TKacTEFAPIClassCliSiTef::CarregarRespostasPendentes(TKacTEFAPIRespostas& re
         guardada.SetCNFEnviado(false);
         guardada.Confirmar = true;
     }
+}
+
+int TKacTEFAPIClassCliSiTef::DescartarConsultasPendencias(TKacTEFAPIRespostas& respostas, const QString& documento) {
+    int removidas = 0;
+    for (int i = respostas.Count() - 1; i >= 0; --i) {
+        const TKacTEFResp& r = respostas.Items(i);
+        if (r.DocumentoVinculado != documento ||
+            r.LeInformacao(Interno::Campo, Interno::Funcao).AsString().trimmed() != u"130" ||
+            !r.NSU.trimmed().isEmpty() || r.CNFEnviado())
+            continue;
+        Componente().GravarLog(QStringLiteral("Consulta de pendencias que a CliSiTef nao lista mais removida: ") +
+                               documento);
+        respostas.ApagarRespostaTEF(i); // the file goes with it (tef.resposta.removida)
+        ++removidas;
+    }
+    return removidas;
 }
 
 // --- Pin pad -----------------------------------------------------------------------------

@@ -125,7 +125,8 @@ bool TKacTEFAPIComumClass::CancelarTransacao(const QString&, const QString&, con
     return false;
 }
 
-void TKacTEFAPIComumClass::FinalizarTransacao(const QString&, const QString&, const QString&, TKacTEFStatusTransacao) {
+void TKacTEFAPIComumClass::FinalizarTransacao(const QString&, const QString&, const QString&, const QString&,
+                                              TKacTEFStatusTransacao) {
     NaoImplementado(QStringLiteral("FecharOperacao"));
 }
 
@@ -372,12 +373,12 @@ bool TKacTEFAPIComum::CancelarTransacao(const QString& nsu, const QString& codig
 }
 
 void TKacTEFAPIComum::FinalizarTransacao(const QString& rede, const QString& nsu, const QString& codigoFinalizacao,
-                                         TKacTEFStatusTransacao status) {
-    GravarLog(
-        QStringLiteral("    FinalizarTransacao( %1, %2, %3, %4 )").arg(rede, nsu, codigoFinalizacao, Nome(status)));
+                                         const QString& documento, TKacTEFStatusTransacao status) {
+    GravarLog(QStringLiteral("    FinalizarTransacao( %1, %2, %3, %4, %5 )")
+                  .arg(rede, nsu, codigoFinalizacao, documento, Nome(status)));
     if (!Inicializado()) DoException(QStringLiteral("Componente não está inicializado"));
-    fpTEFAPIClass->FinalizarTransacao(rede, nsu, codigoFinalizacao, status);
-    const int i = fRespostasTEF->AcharTransacao(rede, nsu, codigoFinalizacao);
+    fpTEFAPIClass->FinalizarTransacao(rede, nsu, codigoFinalizacao, documento, status);
+    const int i = fRespostasTEF->AcharTransacao(rede, nsu, codigoFinalizacao, documento);
     if (i < 0) return;
     TKacTEFResp& resposta = fRespostasTEF->Items(i);
     fRespostasTEF->AtualizarTransacaoComTerceiraPerna(resposta);
@@ -390,7 +391,7 @@ void TKacTEFAPIComum::FinalizarTransacao(const QString& rede, const QString& nsu
 void TKacTEFAPIComum::FinalizarTransacao(TKacTEFStatusTransacao status) {
     GravarLog(QStringLiteral("  FinalizarTransacao( %1 )").arg(Nome(status)));
     const TKacTEFResp& r = UltimaRespostaTEF();
-    FinalizarTransacao(r.Rede, r.NSU, r.Finalizacao, status);
+    FinalizarTransacao(r.Rede, r.NSU, r.Finalizacao, r.DocumentoVinculado, status);
 }
 
 void TKacTEFAPIComum::ProcessarTransacaoPendente(const QString& msgErro) {
@@ -474,8 +475,8 @@ void TKacTEFAPIComum::FinalizarTransacoesPendentes(TKacTEFStatusTransacao status
     for (int i = 0; i < fRespostasTEF->Count(); ++i) {
         const TKacTEFResp& r = fRespostasTEF->Items(i);
         if (r.Confirmar && !r.CNFEnviado()) {
-            const QString rede = r.Rede, nsu = r.NSU, finalizacao = r.Finalizacao;
-            FinalizarTransacao(rede, nsu, finalizacao, status);
+            const QString rede = r.Rede, nsu = r.NSU, finalizacao = r.Finalizacao, documento = r.DocumentoVinculado;
+            FinalizarTransacao(rede, nsu, finalizacao, documento, status);
         }
     }
     FinalizarVenda();
@@ -499,7 +500,7 @@ void TKacTEFAPIComum::CancelarOuEstornarTransacoesDiretorioTrabalho() {
                 CancelarTransacao(r.NSU, r.CodigoAutorizacaoTransacao, r.DataHoraTransacaoLocal, r.ValorTotal,
                                   r.Finalizacao, r.Rede);
             else if (!r.CNFEnviado() && r.Confirmar)
-                FinalizarTransacao(r.Rede, r.NSU, r.Finalizacao,
+                FinalizarTransacao(r.Rede, r.NSU, r.Finalizacao, r.DocumentoVinculado,
                                    !pagamento        ? TKacTEFStatusTransacao::tefstsSucessoManual
                                    : fpInicializando ? TKacTEFStatusTransacao::tefstsErroEnergia
                                                      : TKacTEFStatusTransacao::tefstsErroDiverso);

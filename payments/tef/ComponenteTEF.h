@@ -69,7 +69,7 @@ public:
                                    const QDateTime& dataHoraTransacao, Currency valor, const QString& codigoFinalizacao,
                                    const QString& rede);
     virtual void FinalizarTransacao(const QString& rede, const QString& nsu, const QString& codigoFinalizacao,
-                                    TKacTEFStatusTransacao status);
+                                    const QString& documento, TKacTEFStatusTransacao status);
     virtual void ResolverTransacaoPendente(TKacTEFStatusTransacao status);
     virtual void AbortarTransacaoEmAndamento();
     virtual void FinalizarVenda() {}
@@ -177,13 +177,13 @@ public:
     virtual bool CancelarTransacao(const QString& nsu, const QString& codigoAutorizacaoTransacao,
                                    const QDateTime& dataHoraTransacao, Currency valor,
                                    const QString& codigoFinalizacao = {}, const QString& rede = {});
-    // The back end confirms or undoes; a stored response of that identity is
-    // then marked as confirmation sent (its file rewritten) and
-    // QuandoFinalizarTransacao raised with it. An identity not stored still
-    // reaches the back end.
+    // The back end confirms or undoes; a stored response of that identity
+    // (network, NSU, finalisation code and document) is then marked as
+    // confirmation sent (its file rewritten) and QuandoFinalizarTransacao
+    // raised with it. An identity not stored still reaches the back end.
     virtual void FinalizarTransacao(const QString& rede, const QString& nsu, const QString& codigoFinalizacao,
-                                    TKacTEFStatusTransacao status);
-    // The last response, by its network, NSU and finalisation code.
+                                    const QString& documento, TKacTEFStatusTransacao status);
+    // The last response, by its network, NSU, finalisation code and document.
     virtual void FinalizarTransacao(TKacTEFStatusTransacao status);
     virtual void ProcessarTransacaoPendente(const QString& msgErro);
     virtual void ResolverTransacaoPendente(TKacTEFStatusTransacao status);

@@ -40,6 +40,21 @@ TKacTEFAPIClassCliSiTef* BackEndCliSiTef(TKacTEFAPI& api) {
     return api.Inicializado() && !api.EmTransacao() ? dynamic_cast<TKacTEFAPIClassCliSiTef*>(&api.BackEnd()) : nullptr;
 }
 
+// A SiTef payment started and never authorized here.
+bool TentativaSemAutorizacao(const TPagamentoVenda& p) {
+    return p.Meio == TMeioPagamentoVenda::mpSiTef && Iniciado(p.Estado) && p.IdentificacaoExterna.isEmpty() &&
+           !TDadosAutorizacaoSiTef::ContemAutorizacao(p.DadosRecuperacao);
+}
+
+// The session's CliSiTef back end, on the route, started and free (the caller holds its reservation).
+TKacTEFAPIClassCliSiTef& CliSiTefLivre(TKacTEFAPI& api, const TConfiguracaoSessaoSiTef& config) {
+    ConferirSessaoSiTef(&api, config);
+    TKacTEFAPIClassCliSiTef* cliSiTef = BackEndCliSiTef(api);
+    if (!cliSiTef || !cliSiTef->TEFCliSiTefAPI().Inicializada())
+        throw EConciliacaoSiTef(QStringLiteral("Desfazimento exige sessao SiTef inicializada e livre"));
+    return *cliSiTef;
+}
+
 } // namespace
 
 TRetomadaSiTef SituacaoRetomadaSiTef(TResultadoProcessamentoPagamento& resultado,
@@ -82,15 +97,11 @@ namespace {
 QString Desfazer(TKacTEFAPI& api, const TPedidoPagamento& pedido, const TConfiguracaoSessaoSiTef& config,
                  bool supervisionado) {
     const TPagamentoVenda& p = pedido.Pagamento;
-    if (p.Meio != TMeioPagamentoVenda::mpSiTef || !Iniciado(p.Estado) || !p.IdentificacaoExterna.isEmpty() ||
-        TDadosAutorizacaoSiTef::ContemAutorizacao(p.DadosRecuperacao))
+    if (!TentativaSemAutorizacao(p))
         throw EConciliacaoSiTef(QStringLiteral("Desfazimento automatico exige tentativa sem autorizacao registrada"));
     const TDadosPedidoSiTef dados = PedidoDaTentativa(pedido, config);
     const TReservaSessaoSiTef reserva(api, config);
-    ConferirSessaoSiTef(&api, config);
-    TKacTEFAPIClassCliSiTef* cliSiTef = BackEndCliSiTef(api);
-    if (!cliSiTef || !cliSiTef->TEFCliSiTefAPI().Inicializada())
-        throw EConciliacaoSiTef(QStringLiteral("Desfazimento exige sessao SiTef inicializada e livre"));
+    TKacTEFAPIClassCliSiTef* cliSiTef = &CliSiTefLivre(api, config);
     TKacTEFAPIRespostas& respostas = api.RespostasTEF();
     if (supervisionado) {
         // The working folder's files were loaded with the session: its responses are every local trace.
@@ -125,6 +136,12 @@ QString Desfazer(TKacTEFAPI& api, const TPedidoPagamento& pedido, const TConfigu
             if (r.Sucesso || r.CNFEnviado() || !r.NSU.trimmed().isEmpty())
                 throw EConciliacaoSiTef(QStringLiteral("Resposta autorizada exige recuperacao especifica"));
         }
+        // The undone attempt's own copies go first, as the supervised undo's do:
+        // kept, the next start would load them as an answer still owed.
+        for (int i = respostas.Count() - 1; i >= 0; --i)
+            if (respostas.Items(i).DocumentoVinculado == dados.Documento &&
+                DialogoInterrompidoSemVias(respostas.Items(i)))
+                respostas.ApagarRespostaTEF(i);
     }
     cliSiTef->DesfazerRequisicao(
         Infraestrutura::ConverterTextoAnsiSemPerda(dados.Documento),
@@ -242,11 +259,42 @@ bool RegistrarSemCobrancaSiTef(Vendas::TServicoVendas& servico, bool semPendenci
     ValidarReferenciaConfirmacaoExterna(referencia);
     int supervisor = 0;
     if (!operacoes.AutorizarSupervisor || !operacoes.AutorizarSupervisor(supervisor)) return false;
+    if (operacoes.AntesDeRegistrar) operacoes.AntesDeRegistrar();
     (void)servico.ConciliarPagamento(
         venda, QStringLiteral("SITEF_SEM_COBRANCA:") + antes.ID, antes, TEstadoPagamento::epRecusado, QString(),
         MotivoSemCobranca(antes.DadosRecuperacao, operacoes.Operador, supervisor, referencia));
     PontoFalha("tef.pagamento.sem_cobranca_gravada");
     return true;
+}
+
+std::optional<bool> EncerrarSomente130SemPendenciaSiTef(TKacTEFAPI& api, Vendas::TServicoVendas& servico,
+                                                        const TPedidoPagamento& pedido,
+                                                        const TConfiguracaoSessaoSiTef& config,
+                                                        TOperacoesSemCobrancaSiTef operacoes) {
+    const TPagamentoVenda& p = pedido.Pagamento;
+    if (!TentativaSemAutorizacao(p)) return std::nullopt;
+    const TDadosPedidoSiTef dados = PedidoDaTentativa(pedido, config);
+    const TReservaSessaoSiTef reserva(api, config);
+    TKacTEFAPIClassCliSiTef* cliSiTef = &CliSiTefLivre(api, config);
+    // The working folder's files were loaded with the session: its responses are every local trace.
+    TKacTEFAPIRespostas& respostas = api.RespostasTEF();
+    bool consulta = false;
+    for (int i = 0; i < respostas.Count(); ++i) {
+        const TKacTEFResp& r = respostas.Items(i);
+        if (r.DocumentoVinculado != dados.Documento) continue;
+        if (!SomenteConsultaPendenciasSiTef(r)) return std::nullopt;
+        consulta = true;
+    }
+    // The library's own pending query, run as the session loaded, no longer lists it, nor does its count.
+    if (!consulta || !cliSiTef->ConsultouPendencias() || cliSiTef->PendenciaListada(dados.Documento))
+        return std::nullopt;
+    const int pendentes = cliSiTef->TEFCliSiTefAPI().ObtemQuantidadeTransacoesPendentes(
+        dados.DataFiscal.date(), Infraestrutura::ConverterTextoAnsiSemPerda(dados.Documento));
+    if (pendentes != 0 && pendentes != -13) return std::nullopt;
+    // Gone first: a kill before the record leaves an attempt with no local trace, which the next
+    // check undoes by itself; the other way round the entry would outlive its payment.
+    operacoes.AntesDeRegistrar = [&] { (void)cliSiTef->DescartarConsultasPendencias(respostas, dados.Documento); };
+    return RegistrarSemCobrancaSiTef(servico, true, pedido.Venda, p.ID, operacoes);
 }
 
 bool RegularizarConfirmacaoSiTef(const std::shared_ptr<Vendas::TServicoVendas>& servico,

@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "payments/PedidoPagamento.h"
 #include "payments/tef/AutorizacaoSiTef.h"
@@ -113,11 +114,25 @@ struct TOperacoesSemCobrancaSiTef {
         PerguntarReferencia;
     // Always asks; the supervisor's code, false when refused.
     std::function<bool(int& supervisor)> AutorizarSupervisor;
+    // Runs once everything was answered, before the record (optional).
+    std::function<void()> AntesDeRegistrar;
 };
 // "SITEF_SEM_COBRANCA:" + ID (epRecusado, no external identification); false
 // when the payment does not qualify or anything was refused (nothing written).
 bool RegistrarSemCobrancaSiTef(Vendas::TServicoVendas& servico, bool semPendencias, const QString& venda,
                                const QString& pagamento, const TOperacoesSemCobrancaSiTef& operacoes);
+// A started attempt known only from the pending query's entry (no other
+// response of its document) that the library no longer lists, neither in
+// the pending query of the session's load nor in its count (an undo cut off
+// once the library had taken it): nothing is left to undo, so it is
+// closed as not charged (RegistrarSemCobrancaSiTef, the supervisor always
+// asked) and its entry is removed once every answer was given, before the
+// record. Empty when the attempt is not such a one; else whether it was
+// closed (false: refused, nothing written).
+std::optional<bool> EncerrarSomente130SemPendenciaSiTef(TKacTEFAPI& api, Vendas::TServicoVendas& servico,
+                                                        const Pagamentos::TPedidoPagamento& pedido,
+                                                        const TConfiguracaoSessaoSiTef& config,
+                                                        TOperacoesSemCobrancaSiTef operacoes);
 
 // ---- the supervised regularisation of an interrupted confirmation ----
 

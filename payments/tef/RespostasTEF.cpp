@@ -91,7 +91,7 @@ void TKacTEFAPIRespostas::GravarIndice(int indice, bool sobrescrever) {
 int TKacTEFAPIRespostas::AdicionarRespostaTEF(const TKacTEFResp& resposta) {
     const QString rede = resposta.Rede.trimmed(), nsu = resposta.NSU.trimmed();
     if (!rede.isEmpty() && !nsu.isEmpty()) {
-        const int achada = AcharTransacao(rede, nsu, resposta.Finalizacao);
+        const int achada = AcharTransacao(rede, nsu, resposta.Finalizacao, resposta.DocumentoVinculado);
         if (achada >= 0) return achada;
     }
     auto copia = FTEFRespClass();
@@ -197,21 +197,23 @@ void TKacTEFAPIRespostas::CarregarRespostasDoDiretorioTrabalho() {
     }
 }
 
-int TKacTEFAPIRespostas::AcharTransacao(const QString& rede, const QString& nsu,
-                                        const QString& codigoFinalizacao) const {
+int TKacTEFAPIRespostas::AcharTransacao(const QString& rede, const QString& nsu, const QString& codigoFinalizacao,
+                                        const QString& documento) const {
     const QString r = rede.trimmed();
     for (size_t i = 0; i < FLista.size(); ++i) {
         const TKacTEFResp& resp = *FLista[i];
         if (resp.Rede.trimmed().compare(r, Qt::CaseInsensitive) != 0 || resp.NSU != nsu) continue;
         if (!codigoFinalizacao.isEmpty() && resp.Finalizacao != codigoFinalizacao) continue;
+        if (resp.DocumentoVinculado != documento) continue;
         return static_cast<int>(i);
     }
     return -1;
 }
 
 void TKacTEFAPIRespostas::AtualizarTransacaoComTerceiraPerna(const QString& rede, const QString& nsu,
-                                                             const QString& codigoFinalizacao) {
-    const int i = AcharTransacao(rede, nsu, codigoFinalizacao);
+                                                             const QString& codigoFinalizacao,
+                                                             const QString& documento) {
+    const int i = AcharTransacao(rede, nsu, codigoFinalizacao, documento);
     if (i >= 0) AtualizarTransacaoComTerceiraPerna(Items(i));
 }
 

@@ -37,10 +37,11 @@ public:
     // The index of that very object in the list, -1 when it is not stored.
     int IndiceDe(const TKacTEFResp& resposta) const;
 
-    // A response with a network and an NSU that is already stored gives its
-    // index and adds nothing; otherwise a copy is appended (and written when
-    // responses are stored). A new response never takes another stored
-    // response's file: it gets the first free name from its index on.
+    // A response with a network and an NSU that is already stored for its
+    // own document gives its index and adds nothing; otherwise a copy is
+    // appended (and written when responses are stored). A new response never
+    // takes another stored response's file: it gets the first free name from
+    // its index on.
     int AdicionarRespostaTEF(const TKacTEFResp& resposta);
     // Writes every stored response that must be confirmed or has receipt lines.
     void SalvarRespostasTEF();
@@ -60,11 +61,14 @@ public:
     // The files the last load left out, in name order.
     const QStringList& CopiasDescartadas() const { return FCopiasDescartadas; }
     // The first stored response with that network (trimmed, any case), that
-    // NSU exactly and, when given, that finalisation code; -1 when none.
-    int AcharTransacao(const QString& rede, const QString& nsu, const QString& codigoFinalizacao = {}) const;
+    // NSU exactly, when given that finalisation code, and that document
+    // (DocumentoVinculado) exactly; -1 when none. A host NSU repeats across
+    // days and hosts: only the document tells one attempt from another.
+    int AcharTransacao(const QString& rede, const QString& nsu, const QString& codigoFinalizacao,
+                       const QString& documento) const;
     // Marks the response as having its confirmation sent and rewrites its file.
-    void AtualizarTransacaoComTerceiraPerna(const QString& rede, const QString& nsu,
-                                            const QString& codigoFinalizacao = {});
+    void AtualizarTransacaoComTerceiraPerna(const QString& rede, const QString& nsu, const QString& codigoFinalizacao,
+                                            const QString& documento);
     void AtualizarTransacaoComTerceiraPerna(TKacTEFResp& resposta);
 
     const QString& IdentificadorTransacao() const { return FIdentificadorTransacao; }

@@ -40,17 +40,8 @@ std::shared_ptr<Impressao::TKacPosPrinter> ImpressoraSondavel(Impressao::TKacNFe
 } // namespace
 
 QString FalhaStatusAposImpressao(const Impressao::TKacPosPrinterStatus& status) {
-    const QString reimprimir = QStringLiteral("Confira o papel e use a reimpressao na manutencao da NFC-e.");
-    if (status.Tem(Impressao::stErroLeitura) || status.Tem(Impressao::stApenasEscrita))
-        return QStringLiteral("Impressora sem resposta ao status depois do DANFE: a impressao nao foi confirmada. ") +
-               reimprimir;
-    QStringList falhas;
-    for (const Impressao::TKacPosTipoStatus s :
-         {Impressao::stOffLine, Impressao::stSemPapel, Impressao::stTampaAberta, Impressao::stErro})
-        if (status.Tem(s)) falhas << Impressao::TipoStatusToStr(s);
-    if (falhas.isEmpty()) return {};
-    return QStringLiteral("Impressora com problema depois do DANFE (%1). ").arg(falhas.join(QStringLiteral(", "))) +
-           reimprimir;
+    return Impressao::FalhaStatusAposImpressao(
+        status, QStringLiteral("DANFE"), QStringLiteral("Confira o papel e use a reimpressao na manutencao da NFC-e."));
 }
 
 namespace {

@@ -43,10 +43,9 @@ using TLayoutNFCeDoRelatorio = std::function<Impressao::TKacNFeDANFCEClass*(IDAN
 using TAoConferirImpressao =
     std::function<void(const Impressao::TKacPosPrinterStatus& status, const QString& falha)>;
 
-// Why a print stays uncertain after the status read that follows it: no
-// answer (or only part of one, a probe that gave the port to the next
-// print among them), off line, no paper, cover open, error; empty only when
-// the printer answered and none of those holds.
+// Why a DANFE stays uncertain after the status read that follows it
+// (Impressao::FalhaStatusAposImpressao, pointing to the reprint in the NFC-e
+// maintenance); empty when the status proves it.
 [[nodiscard]] QString FalhaStatusAposImpressao(const Impressao::TKacPosPrinterStatus& status);
 
 // Starts the status probe (a short-lived clone of the printer that yields the

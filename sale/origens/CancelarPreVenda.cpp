@@ -1,6 +1,7 @@
 #include "sale/origens/CancelarPreVenda.h"
 
 #include "foundation/core/Identificador.h"
+#include "foundation/core/PontoFalha.h"
 #include "foundation/database/Transacao.h"
 #include "sale/VendaJSON.h"
 #include "sale/store/TravasComerciais.h"
@@ -88,6 +89,7 @@ TCancelamentoPreVenda TRegistroCancelamentoPreVendaFireDAC::Solicitar(int preVen
     c.Operador = r->Nulo("OPERADOR") ? 0 : r->Inteiro("OPERADOR");
     if (c.Terminal != terminal) throw EInvalidOpException(QStringLiteral("Retome cancelamento no terminal original"));
     u.Confirmar();
+    PontoFalha("venda.prevenda_cancelamento_solicitado");
     return c;
 }
 
@@ -118,6 +120,7 @@ void TRegistroCancelamentoPreVendaFireDAC::RegistrarResultado(const TCancelament
                        {{"E", erro.left(500)}, {"P", pedido.PreVenda}});
     }
     u.Confirmar();
+    PontoFalha("venda.prevenda_cancelamento_registrado");
 }
 
 } // namespace Kestro::PDV::Vendas

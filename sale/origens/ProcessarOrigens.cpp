@@ -1,5 +1,6 @@
 #include "sale/origens/ProcessarOrigens.h"
 
+#include "foundation/core/PontoFalha.h"
 #include "foundation/database/Transacao.h"
 
 namespace Kestro::PDV::Vendas {
@@ -83,6 +84,7 @@ bool TArmazenamentoOrigensFireDAC::RegistrarResultado(const TPendenciaOrigem& or
          {QStringLiteral("REV"), origem.Revisao},
          {QStringLiteral("DESTINO"), QString(origem.Destino)}});
     tx.Confirmar();
+    PontoFalha("venda.origem_registrada");
     return n == 1;
 }
 

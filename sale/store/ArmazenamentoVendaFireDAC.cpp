@@ -11,6 +11,7 @@
 #include "sale/store/internal/CancelamentoNaoFiscal.h"
 #include "sale/store/internal/ChaveLegada.h"
 #include "sale/store/internal/EtapasComando.h"
+#include "sale/store/internal/VendasAbertas.h"
 #include "sale/store/internal/VendasConhecidas.h"
 
 namespace Kestro::PDV::Vendas {
@@ -191,8 +192,8 @@ QList<TDadosVenda> TArmazenamentoVendaFireDAC::EmAndamento(int terminal) {
         QList<TDadosVenda> vendas;
         for (const TRegistro& r :
              u.Linhas(QStringLiteral("select ID, REVISAO, ESTADO, TERMINAL, ID_OPERADOR, DADOS_HISTORICOS "
-                                     "from TB_PDV_VENDA where TERMINAL = :T "
-                                     "and ESTADO in ('EDICAO', 'PAGAMENTO') order by CRIADA_EM, ID"),
+                                     "from TB_PDV_VENDA where ") +
+                          FiltroVendasAbertasTerminal + QStringLiteral(" order by CRIADA_EM, ID"),
                       {{"T", terminal}}))
             vendas.append(Conferir(r));
         return vendas;
@@ -536,9 +537,8 @@ QString TArmazenamentoVendaFireDAC::CancelarVendaDaVirada(int terminal, const QD
         if (!mov || mov->Data("DATA_ATUAL") != dataMovimento.date())
             Conflito(u"O movimento mudou durante a recuperacao da venda");
         const auto pendentes =
-            u.Linhas(QStringLiteral("select first 2 ID, LEGADO_ECF, LEGADO_EMISSAO from TB_PDV_VENDA "
-                                    "where TERMINAL = :T and ESTADO in ('EDICAO', 'PAGAMENTO') "
-                                    "order by CRIADA_EM, ID with lock"),
+            u.Linhas(QStringLiteral("select first 2 ID, LEGADO_ECF, LEGADO_EMISSAO from TB_PDV_VENDA where ") +
+                         FiltroVendasAbertasTerminal + QStringLiteral(" order by CRIADA_EM, ID with lock"),
                      {{"T", terminal}});
         if (pendentes.isEmpty()) {
             u.Confirmar();

@@ -2,14 +2,15 @@
 
 #include "foundation/core/Excecao.h"
 #include "foundation/core/Identificador.h"
+#include "sale/store/internal/VendasAbertas.h"
 
 namespace Kestro::PDV::Vendas {
 
 using BancoDados::TRegistro;
 
 TOrigemVendaAberta ExisteVendaAbertaNoTerminal(TUnidadeTrabalho& u, int terminal, const QString& ignorar) {
-    if (u.Registro(QStringLiteral("select first 1 ID from TB_PDV_VENDA where TERMINAL = :T "
-                                  "and ESTADO in ('EDICAO', 'PAGAMENTO') and ID <> :I"),
+    if (u.Registro(QStringLiteral("select first 1 ID from TB_PDV_VENDA where ") + Interno::FiltroVendasAbertasTerminal +
+                       QStringLiteral(" and ID <> :I"),
                    {{"T", terminal}, {"I", ignorar}}))
         return TOrigemVendaAberta::vaVendaComercial;
     // The ignored sale's own coupon does not count as another open coupon.

@@ -57,6 +57,26 @@ void TAmbienteCliSiTef::Cenario(QJsonObject cenario) const {
     qputenv("KESTRO_CLISITEF_CENARIO", QFile::encodeName(ArquivoCenario));
 }
 
+QJsonObject TAmbienteCliSiTef::Descricao() const {
+    return {{QStringLiteral("pasta"), Pasta},
+            {QStringLiteral("biblioteca"), PastaBiblioteca},
+            {QStringLiteral("trabalho"), PastaTrabalho},
+            {QStringLiteral("cenario"), ArquivoCenario},
+            {QStringLiteral("estado"), ArquivoEstado},
+            {QStringLiteral("registro"), ArquivoRegistro}};
+}
+
+void TAmbienteCliSiTef::Retomar(const QJsonObject& descricao) {
+    const auto texto = [&](const char* chave) { return descricao.value(QLatin1String(chave)).toString(); };
+    Pasta = texto("pasta");
+    PastaBiblioteca = texto("biblioteca");
+    PastaTrabalho = texto("trabalho");
+    ArquivoCenario = texto("cenario");
+    ArquivoEstado = texto("estado");
+    ArquivoRegistro = texto("registro");
+    qputenv("KESTRO_CLISITEF_CENARIO", QFile::encodeName(ArquivoCenario));
+}
+
 QList<QJsonObject> TAmbienteCliSiTef::Registro() const {
     QList<QJsonObject> linhas;
     QFile f(ArquivoRegistro);

@@ -34,6 +34,10 @@ public:
 
     // Writes the scenario with its "estado" and "registro" and sets KESTRO_CLISITEF_CENARIO.
     void Cenario(QJsonObject cenario) const;
+    // Its folders and files, for another process of the test to take over
+    // with Retomar (the scenario's variable pointed at them again).
+    QJsonObject Descricao() const;
+    void Retomar(const QJsonObject& descricao);
     // Every line of the call log; only the calls (of one function, when named).
     QList<QJsonObject> Registro() const;
     QList<QJsonObject> Chamadas(const QString& funcao = {}) const;

@@ -75,6 +75,8 @@ struct TDialogo {
     int Proxima = 0;
     int Apresentada = -1; // -2: a wait for the pin pad after the script (final 10000)
     int Esperas = 0;
+    int Uso = 0;          // earlier uses of its script ("passo")
+    QJsonObject Capturas; // the answers given, by field ("repete")
     qint64 Transacao = 0; // id of the transaction this dialogue recorded
     // "registrar": true records at a final 0, false never, absent at field 133.
     std::optional<bool> Registrar;
@@ -166,6 +168,23 @@ void GravarEstado(const QJsonObject& estado) {
         ::unlink(QFile::encodeName(temporario).constData());
 }
 
+// The text an exchange hands over in this dialogue: "repete" gives back the
+// answer to the capture of that field; "passo" adds passo times the script's
+// earlier uses to the text's last number, keeping its width.
+QString TextoDaTroca(const TDialogo& d, const QJsonObject& t) {
+    if (t.contains(QStringLiteral("repete")))
+        return d.Capturas.value(QString::number(Inteiro(t, QStringLiteral("repete"), 0))).toString();
+    const QString texto = t.value(QStringLiteral("texto")).toString();
+    const int passo = Inteiro(t, QStringLiteral("passo"), 0);
+    if (passo == 0 || d.Uso == 0) return texto;
+    static const QRegularExpression numero(QStringLiteral("(\\d+)(\\D*)$"));
+    const QRegularExpressionMatch m = numero.match(texto);
+    if (!m.hasMatch()) return texto;
+    const QString digitos = m.captured(1);
+    const QString novo = QString::number(digitos.toLongLong() + qint64(passo) * d.Uso);
+    return texto.left(m.capturedStart(1)) + novo.rightJustified(digitos.size(), u'0') + m.captured(2);
+}
+
 qint64 CentavosDe(const QString& valor) {
     QString t = valor.trimmed();
     t.remove(u'.');
@@ -187,8 +206,8 @@ void RegistrarTransacao(TDialogo& d) {
         const QJsonObject t = v.toObject();
         const int campo = Inteiro(t, QStringLiteral("campo"), 0);
         if (Inteiro(t, QStringLiteral("comando"), 0) != 0) continue;
-        if (campo == 161 && indice == 0) indice = t.value(QStringLiteral("texto")).toString().toInt();
-        if (campo == 134 || (campo == 133 && nsu.isEmpty())) nsu = t.value(QStringLiteral("texto")).toString();
+        if (campo == 161 && indice == 0) indice = TextoDaTroca(d, t).toInt();
+        if (campo == 134 || (campo == 133 && nsu.isEmpty())) nsu = TextoDaTroca(d, t);
     }
     if (indice == 0) {
         int mesmoDocumento = 0;
@@ -261,6 +280,23 @@ int Encerrar(TDialogo& d, int status) {
     return status;
 }
 
+bool PassoNasTrocas(const QJsonObject& roteiro) {
+    for (const QJsonValue v : roteiro.value(QStringLiteral("trocas")).toArray())
+        if (Inteiro(v.toObject(), QStringLiteral("passo"), 0) != 0) return true;
+    return false;
+}
+
+// "espera_nsu": the answer is the NSU of a confirmed transaction of that function.
+bool NSUConfirmado(const QString& nsu, int funcao) {
+    for (const QJsonValue v : LerEstado().value(QStringLiteral("transacoes")).toArray()) {
+        const QJsonObject t = v.toObject();
+        if (t.value(QStringLiteral("funcao")).toInt() == funcao && t.value(QStringLiteral("nsu")).toString() == nsu &&
+            t.value(QStringLiteral("situacao")).toString() == u"confirmada")
+            return true;
+    }
+    return false;
+}
+
 bool Pergunta(int comando) {
     return comando == 20 || comando == 21 || (comando >= 30 && comando <= 35) || comando == 41;
 }
@@ -330,6 +366,13 @@ int Iniciar(int funcao, const QByteArray& valor, const QByteArray& documento, co
             usados.append(static_cast<qint64>(i));
             estado.insert(QStringLiteral("roteiros_usados"), usados);
             GravarEstado(estado);
+        } else if (PassoNasTrocas(r)) {
+            // Each use of a script that hands out a growing number is kept, so the next one differs.
+            QJsonObject usos = estado.value(QStringLiteral("usos")).toObject();
+            d.Uso = usos.value(QString::number(i)).toInt();
+            usos.insert(QString::number(i), d.Uso + 1);
+            estado.insert(QStringLiteral("usos"), usos);
+            GravarEstado(estado);
         }
     }
     if (!roteiro && funcao == 130) roteiro = RoteiroPendentes();
@@ -376,10 +419,19 @@ int Continuar(const QByteArray& resposta, int tamanho, int navegacao, TTrocaApre
                     }
             }
             d.Proxima = volta;
-        } else if (anterior.contains(QStringLiteral("espera"))) {
-            const QString esperada = anterior.value(QStringLiteral("espera")).toString();
+        } else {
             const QString recebida = DeCP1252(resposta);
-            if (recebida != esperada) {
+            if (Inteiro(anterior, QStringLiteral("comando"), 0) != 0)
+                d.Capturas.insert(QString::number(Inteiro(anterior, QStringLiteral("campo"), 0)), recebida);
+            const bool confere = anterior.contains(QStringLiteral("espera_nsu"))
+                                     ? NSUConfirmado(recebida, Inteiro(anterior, QStringLiteral("espera_nsu"), 0))
+                                     : !anterior.contains(QStringLiteral("espera")) ||
+                                           recebida == anterior.value(QStringLiteral("espera")).toString();
+            if (!confere) {
+                const QString esperada = anterior.contains(QStringLiteral("espera_nsu"))
+                                             ? QStringLiteral("NSU confirmado da funcao %1")
+                                                   .arg(Inteiro(anterior, QStringLiteral("espera_nsu"), 0))
+                                             : anterior.value(QStringLiteral("espera")).toString();
                 Evento(QStringLiteral("resposta_divergente"), QJsonObject{{QStringLiteral("troca"), d.Apresentada},
                                                                           {QStringLiteral("esperada"), esperada},
                                                                           {QStringLiteral("recebida"), recebida}});
@@ -395,7 +447,7 @@ int Continuar(const QByteArray& resposta, int tamanho, int navegacao, TTrocaApre
         saida.Campo = Inteiro(t, QStringLiteral("campo"), 0);
         saida.Minimo = Inteiro(t, QStringLiteral("minimo"), 0);
         saida.Maximo = Inteiro(t, QStringLiteral("maximo"), 0);
-        saida.Texto = ParaCP1252(t.value(QStringLiteral("texto")).toString()).left(std::max(tamanho - 1, 0));
+        saida.Texto = ParaCP1252(TextoDaTroca(d, t)).left(std::max(tamanho - 1, 0));
         // SiTef's NSU means the host approved: from here on the transaction awaits confirmation.
         if (saida.Comando == 0 && saida.Campo == 133 && d.Registrar.value_or(true)) RegistrarTransacao(d);
         return Continuar_;

@@ -99,6 +99,42 @@ void TesteComJanelas::LimparGanchos() {
     TMensagemControl::DefinirAreaMensagem(nullptr);
 }
 
+namespace {
+
+QImage ComoDesenhado(QWidget* widget, const QRect& area) {
+    QApplication::processEvents();
+    QWidget* janela = widget->window();
+    const QRect parte = area.isValid() ? area.intersected(widget->rect()) : widget->rect();
+    return janela->grab(QRect(widget->mapTo(janela, parte.topLeft()), parte.size())).toImage();
+}
+
+} // namespace
+
+QColor CorPredominante(QWidget* widget, const QRect& area) {
+    const QImage imagem = ComoDesenhado(widget, area);
+    QHash<QRgb, int> contagem;
+    for (int y = 0; y < imagem.height(); ++y)
+        for (int x = 0; x < imagem.width(); ++x)
+            ++contagem[imagem.pixel(x, y) | 0xFF000000u];
+    QRgb cor = 0;
+    int maior = 0;
+    for (auto it = contagem.cbegin(); it != contagem.cend(); ++it)
+        if (it.value() > maior) {
+            maior = it.value();
+            cor = it.key();
+        }
+    return QColor(cor);
+}
+
+int PixelsDaCor(QWidget* widget, const QColor& cor, const QRect& area) {
+    const QImage imagem = ComoDesenhado(widget, area);
+    int n = 0;
+    for (int y = 0; y < imagem.height(); ++y)
+        for (int x = 0; x < imagem.width(); ++x)
+            if ((imagem.pixel(x, y) & 0xFFFFFFu) == (cor.rgb() & 0xFFFFFFu)) ++n;
+    return n;
+}
+
 QString PastaCapturas() {
     const QString pasta = Kestro::Teste::PastaBuild() + QStringLiteral("/screenshots");
     QDir().mkpath(pasta);

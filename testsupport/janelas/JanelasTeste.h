@@ -3,6 +3,7 @@
 // top-level widgets and acts on a modal one from a timer, since its own event
 // loop holds the caller.
 #include <QApplication>
+#include <QColor>
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QTest>
@@ -103,6 +104,13 @@ void Clicar(QWidget* janela, const char* botao);
 // Answers the next message window whose TextoMensagem holds `trecho` with its
 // first button, keeping that text in `texto` when given.
 void ResponderMensagem(const QString& trecho, QString* texto = nullptr);
+
+// What the operator sees of a widget (of `area` of it, in its coordinates,
+// when given), read from its window as drawn now: the colour most of its
+// pixels take (its background under texts and frames), and how many of its
+// pixels have exactly a colour (a text's ink).
+QColor CorPredominante(QWidget* widget, const QRect& area = {});
+int PixelsDaCor(QWidget* widget, const QColor& cor, const QRect& area = {});
 
 // The build tree's screenshot folder (created when missing).
 QString PastaCapturas();

@@ -272,6 +272,13 @@ void ResponderEpsonPronta(TPerifericoTeste& p, int s1) {
     p.Responder(Hex("1D 49 32"), QByteArray(1, '\x02'));
 }
 
+QByteArray SemConsultasEpson(QByteArray bytes) {
+    for (const char* consulta :
+         {"10 04 01", "10 04 02", "10 04 04", "1D 49 42", "1D 49 41", "1D 49 43", "1D 49 44", "1D 49 32"})
+        bytes.replace(Hex(consulta), QByteArray());
+    return bytes;
+}
+
 // --- Pseudo-terminal ----------------------------------------------------------------
 
 TPseudoTerminalTeste::TPseudoTerminalTeste() {

@@ -106,6 +106,9 @@ private:
 // its first status byte `s1` (0x16 ready, 0x1E off line), paper and cover
 // fine, and its identification (a guillotine, no cheque station).
 void ResponderEpsonPronta(TPerifericoTeste& periferico, int s1 = 0x16);
+// The bytes without the queries ResponderEpsonPronta answers (the status read
+// after a job), so that what is left is what the job printed.
+QByteArray SemConsultasEpson(QByteArray bytes);
 
 class TPseudoTerminalTeste final : public TPerifericoTeste {
 public:

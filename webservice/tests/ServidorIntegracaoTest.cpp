@@ -8,9 +8,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
+#include <QProcess>
 #include <QTcpServer>
 #include <QThread>
 #include <atomic>
+#include <cstdio>
 #include <future>
 #include <thread>
 #include <vector>
@@ -560,6 +562,17 @@ protected:
             return Requisitar(p);
         });
     }
+    // Every place for the main thread (this one, busy) taken by a status call.
+    std::vector<std::future<TRespostaCurl>> OcuparVagas() {
+        std::vector<std::future<TRespostaCurl>> esperando;
+        for (int i = 0; i < LimiteEsperaThreadPrincipal; ++i)
+            esperando.push_back(Assincrono(QStringLiteral("/api/pdv/status")));
+        QElapsedTimer t;
+        t.start();
+        while (Servico->Passagem().Aguardando() < LimiteEsperaThreadPrincipal && t.elapsed() < 10000)
+            QThread::msleep(5);
+        return esperando;
+    }
 };
 
 } // namespace
@@ -567,14 +580,9 @@ protected:
 TEST_F(ServidorIntegracaoThread, StatusRespondeComAThreadPrincipalOcupadaEOPararNaoTrava) {
     Iniciar();
     // The main thread (this one) is busy: the waiting routes reach their bound.
-    std::vector<std::future<TRespostaCurl>> esperando;
-    for (int i = 0; i < LimiteEsperaThreadPrincipal; ++i)
-        esperando.push_back(Assincrono(QStringLiteral("/api/pdv/status")));
-    QElapsedTimer t;
-    t.start();
-    while (Servico->Passagem().Aguardando() < LimiteEsperaThreadPrincipal && t.elapsed() < 10000)
-        QThread::msleep(5);
+    std::vector<std::future<TRespostaCurl>> esperando = OcuparVagas();
     ASSERT_EQ(Servico->Passagem().Aguardando(), LimiteEsperaThreadPrincipal);
+    QElapsedTimer t;
     // One more waits for a place, blocked, then is refused with when to retry;
     // the routes that never touch the main thread still answer.
     t.restart();
@@ -629,6 +637,34 @@ TEST_F(ServidorIntegracaoThread, StatusRespondeComAThreadPrincipalOcupadaEOParar
     EXPECT_EQ(Executadas, LimiteEsperaThreadPrincipal);
     // Nothing listens any more.
     EXPECT_FALSE(Get(QStringLiteral("/api/server/status")).Erro.isEmpty());
+}
+
+// A client that obeys the busy refusal: it waits Retry-After and sends the
+// same request again on the same client; the refusal closed its connection
+// (the host would have let it go idle meanwhile), so the request goes on a
+// new one and is served.
+TEST_F(ServidorIntegracaoThread, RecusaPorOcupacaoFechaAConexaoEORepetidoNoPrazoEhAtendido) {
+    Iniciar();
+    std::vector<std::future<TRespostaCurl>> esperando = OcuparVagas();
+    ASSERT_EQ(Servico->Passagem().Aguardando(), LimiteEsperaThreadPrincipal);
+    const TCabecalhosHTTP token{{"Authorization", "Bearer " + TokenTeste}};
+    TConexaoKeepAlive cliente(Porta());
+    const TRespostaHTTPBruta ocupado = cliente.Enviar("GET", "/api/pdv/status", {}, token);
+    ASSERT_EQ(ocupado.Status, 503);
+    EXPECT_EQ(ocupado.Cabecalhos.value("connection"), QByteArray("close"));
+    const int espera = ocupado.Cabecalhos.value("retry-after").toInt();
+    ASSERT_GT(espera, 0);
+    ProcessarAte([&] { return Executadas == LimiteEsperaThreadPrincipal; });
+    for (auto& f : esperando)
+        EXPECT_EQ(f.get().Status, 200);
+
+    QThread::msleep(espera * 1000 + 50);
+    auto repetido = std::async(std::launch::async, [&] { return cliente.Enviar("GET", "/api/pdv/status", {}, token); });
+    while (repetido.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const TRespostaHTTPBruta r = repetido.get();
+    EXPECT_EQ(r.Status, 200);
+    EXPECT_EQ(r.Corpo, QByteArray(R"({"principal":true})"));
 }
 
 // A kept-alive connection answers request after request at once: the
@@ -829,6 +865,27 @@ TEST_F(ServidorIntegracao, PartidaDesligadaSemTokenPortaEmUsoEModoValidacao) {
         Cfg().Integracao().SetTokenIntegracaoWS(QString::fromLatin1(TokenTeste));
     }
     {
+        // Another copy of the service on the port: refused, the log naming the
+        // address and the port; the first answers every call.
+        TWebserviceIntegracao primeiro(Dependencias());
+        primeiro.Configurar(true, [] { return 0; });
+        const int porta = primeiro.Porta();
+        TWebserviceIntegracao segundo(Dependencias());
+        const QString recusa = QStringLiteral("Nao foi possivel abrir o servico de integracao em 127.0.0.1:%1 (porta "
+                                              "em uso ou endereco invalido)")
+                                   .arg(porta);
+        EXPECT_RECUSA(segundo.Configurar(true, [porta] { return porta; }), EServidorIntegracao, recusa.toStdString());
+        EXPECT_FALSE(segundo.Ativo());
+        {
+            std::lock_guard<std::mutex> trava(MutexLog);
+            EXPECT_EQ(Log.filter(recusa).size(), 1) << Log.join(u'\n').toStdString();
+        }
+        primeiro.Parar();
+        // Stopped, the port is free again at once.
+        segundo.Iniciar();
+        EXPECT_EQ(segundo.Porta(), porta);
+    }
+    {
         QTcpServer ocupante;
         ASSERT_TRUE(ocupante.listen(QHostAddress::LocalHost, 0));
         const int porta = ocupante.serverPort();
@@ -870,4 +927,54 @@ TEST_F(ServidorIntegracao, PartidaDesligadaSemTokenPortaEmUsoEModoValidacao) {
     qunsetenv("PDV_VALIDACAO_LOCAL");
     // Without the key the port is 8080.
     EXPECT_EQ(Cfg().Integracao().PortaWs(), 8080);
+}
+
+// The service killed (SIGKILL) in a process of its own while clients keep
+// their connections open: started again at once on the same port, it
+// listens (the killed one's connections still linger in the kernel).
+TEST_F(ServidorIntegracao, ReiniciadoLogoAposSerMortoComConexoesMantidas) {
+    if (const int porta = qEnvironmentVariableIntValue("KESTRO_WS_FILHO_PORTA"); porta > 0) {
+        // The child: the service on that port until killed.
+        TWebserviceIntegracao ws(Dependencias());
+        ws.Configurar(true, [porta] { return porta; });
+        std::printf("PRONTO %d\n", ws.Porta());
+        std::fflush(stdout);
+        QThread::sleep(60);
+        return;
+    }
+    const int porta = PortaLivreLoopback();
+    QProcess filho;
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("KESTRO_WS_FILHO_PORTA"), QString::number(porta));
+    filho.setProcessEnvironment(ambiente);
+    filho.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=ServidorIntegracao.ReiniciadoLogoAposSerMortoComConexoesMantidas")});
+    QByteArray saida;
+    QElapsedTimer t;
+    t.start();
+    while (!saida.contains("PRONTO") && t.elapsed() < 30000 && filho.state() != QProcess::NotRunning) {
+        filho.waitForReadyRead(100);
+        saida += filho.readAllStandardOutput();
+    }
+    ASSERT_TRUE(saida.contains(QByteArray("PRONTO ") + QByteArray::number(porta))) << saida.toStdString();
+    std::vector<std::unique_ptr<TConexaoKeepAlive>> mantidas;
+    for (int i = 0; i < 20; ++i) {
+        mantidas.push_back(std::make_unique<TConexaoKeepAlive>(porta));
+        ASSERT_EQ(mantidas.back()->Get("/api/server/status"), 200);
+    }
+    filho.kill();
+    ASSERT_TRUE(filho.waitForFinished(10000));
+    EXPECT_EQ(filho.exitStatus(), QProcess::CrashExit);
+
+    Servico = std::make_unique<TWebserviceIntegracao>(Dependencias());
+    Servico->Configurar(true, [porta] { return porta; });
+    ASSERT_TRUE(Servico->Ativo());
+    EXPECT_EQ(Porta(), porta);
+    QByteArray corpo;
+    TConexaoKeepAlive nova(porta);
+    EXPECT_EQ(nova.Get("/api/server/status", &corpo), 200);
+    EXPECT_EQ(corpo, JsonStatus);
+    // The old connections end with the killed process, none reaches the new one.
+    for (auto& c : mantidas)
+        EXPECT_TRUE(c->FechadaPeloServidor(1000));
 }

@@ -225,8 +225,10 @@ TEST_F(ContasReceberCliente, ReciboQueFalhouERetomadoUmaVezEImpresso) {
     EXPECT_EQ(Valor(QStringLiteral("select count(*) from TB_PDV_CAIXA where TIPO = 'NF'")), QStringLiteral("1"));
     EXPECT_LT(FAmbiente->Modulo->Cliente()->Codigo(), 1); // the checkout's customer is cleared afterwards
 
-    // Reopened with the printer back: the pending receipt is offered, confirmed and authorised, printed once.
+    // Reopened with the printer back (its status proves the print): the pending receipt is offered, confirmed
+    // and authorised, printed once.
     Impressao::Teste::TImpressoraTcpTeste impressora;
+    Impressao::Teste::ResponderEpsonPronta(impressora);
     FImpressora->SetPorta(impressora.Porta());
     QString opcao, confirmacao;
     bool fechou = false;

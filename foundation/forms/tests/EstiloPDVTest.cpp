@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "foundation/forms/EstiloPDV.h"
@@ -107,6 +108,34 @@ TEST(EstiloPDV, ConferenciaAchaCorteERolagem) {
     for (const char* esperado : {"texto cortado", "legenda cortada", "titulo de coluna cortado (\"Valor a devolver\"",
                                  "barra de rolagem horizontal"})
         EXPECT_TRUE(problemas.contains(QLatin1String(esperado))) << esperado << "\n" << problemas.toStdString();
+}
+
+// A long list's columns from a sample are as wide as every row asks: the
+// same as measuring each one, a rare long text in the middle included; the
+// elastic column takes the rest.
+TEST(EstiloPDV, ColunasPelaAmostraComoMedindoCadaLinha) {
+    QTreeWidget lista;
+    lista.setColumnCount(3);
+    lista.setHeaderLabels({QStringLiteral("Chave"), QStringLiteral("Estado"), QStringLiteral("Situação")});
+    PrepararEstiloPDV(&lista);
+    QList<QTreeWidgetItem*> itens;
+    for (int i = 0; i < 5000; ++i)
+        itens << new QTreeWidgetItem(
+            QStringList{QStringLiteral("3526%1").arg(i, 40, 10, QChar(u'0')),
+                        i == 2711 ? QStringLiteral("CANCELAMENTO_DESCONHECIDO") : QStringLiteral("OK"),
+                        QStringLiteral("Conferido")});
+    lista.addTopLevelItems(itens);
+    lista.resize(1200, 400);
+    AjustarColunasPelaAmostra(&lista, 2);
+    lista.header()->setResizeContentsPrecision(-1); // the measure of every row
+    const QAbstractItemView& vista = lista;
+    for (int c = 0; c < 2; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(lista.header()->sectionResizeMode(c), QHeaderView::Interactive);
+        EXPECT_EQ(lista.header()->sectionSize(c),
+                  std::max(vista.sizeHintForColumn(c), lista.header()->sectionSizeHint(c)));
+    }
+    EXPECT_EQ(lista.header()->sectionResizeMode(2), QHeaderView::Stretch);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
@@ -221,6 +222,42 @@ TEST_F(TelaComTeclado, FocoEmOutroCampoMudaOTeclado) {
     livre->setFocus();  // unbound: the keyboard stays on the amount
     EXPECT_EQ(teclado->IndiceAtual(), 2);
     teclado->Fechar();
+}
+
+// A fixed list after the date: its letters choose the first item they begin
+// with, a letter that continues none starts again from itself, "Apagar" takes
+// the last letter back, "Limpar" the blank item; a new field starts afresh.
+TEST_F(TelaComTeclado, ListaEscolhidaPelasLetrasDigitadas) {
+    auto* uf = new QComboBox(&tela);
+    uf->addItems({QString(), QStringLiteral("PR"), QStringLiteral("RJ"), QStringLiteral("RS"), QStringLiteral("SC"),
+                  QStringLiteral("SP")});
+    tela.layout()->addWidget(uf);
+    uf->show();
+    teclado->Vincular(uf, QStringLiteral("UF"), mtTexto);
+    data->setFocus();
+    teclado->Alternar();
+    Tecla(QStringLiteral("Próximo"))->click();
+    ASSERT_EQ(tela.focusWidget(), uf);
+    EXPECT_EQ(Rotulo(), QStringLiteral("UF"));
+    EXPECT_TRUE(teclado->ModoTexto());
+    EXPECT_EQ(PorNome("btnProximoTexto")->text(), QStringLiteral("Concluir"));
+    const struct {
+        const char* Tecla;
+        const char* Item;
+    } passos[] = {{"s", "SC"}, {"p", "SP"}, {"Apagar", "SC"}, {"c", "SC"}, {"x", "SC"},
+                  {"r", "RJ"}, {"s", "RS"}, {"Limpar", ""},   {"p", "PR"}, {"Espaço", "PR"}};
+    for (const auto& p : passos) {
+        QToolButton* b = Tecla(QString::fromUtf8(p.Tecla));
+        ASSERT_NE(b, nullptr) << p.Tecla;
+        b->click();
+        EXPECT_EQ(uf->currentText().toStdString(), p.Item) << "after " << p.Tecla;
+    }
+    data->setFocus();
+    uf->setFocus();
+    Tecla(QStringLiteral("r"))->click();
+    EXPECT_EQ(uf->currentText(), QStringLiteral("RJ")) << "the letters typed before are forgotten";
+    Tecla(QStringLiteral("Concluir"))->click();
+    EXPECT_FALSE(teclado->Aberto());
 }
 
 TEST_F(TelaComTeclado, TecladoNumericoAlinhadoADireita) {

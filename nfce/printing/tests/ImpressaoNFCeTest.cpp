@@ -4,9 +4,10 @@
 // on a loopback printer).
 #include "testsupport/fiscal/FixtureFiscal.h"
 
-#include "nfce/queue/FilaFiscal.h"
 #include "nfce/printing/ImpressaoNFCeFireDAC.h"
 #include "nfce/printing/ImprimirNFCe.h"
+#include "nfce/printing/ReservasImpressaoFireDAC.h"
+#include "nfce/queue/FilaFiscal.h"
 #include "testsupport/TesteUtil.h"
 
 namespace Kestro::PDV::Fiscal::Teste {
@@ -258,7 +259,10 @@ TEST_F(ImpressaoNFCe, ComprovacaoDepoisDoTrabalhoConfirmaOuDeixaIncerta) {
         EXPECT_EQ(r.Situacao, ipEnviada);
         EXPECT_NO_THROW(r.ExigirConfirmacao());
         EXPECT_EQ(Reserva(a.Documento, "ESTADO"), QStringLiteral("IMPRIMINDO"));
-        EXPECT_EQ(Imprimir(Pedido(a.Venda.Venda, true)).Situacao, ipOcupada);
+        // A reprint asked meanwhile is told why it must wait.
+        const TResultadoImpressaoNFCe reimpressao = Imprimir(Pedido(a.Venda.Venda, true));
+        EXPECT_EQ(reimpressao.Situacao, ipOcupada);
+        EXPECT_RECUSA(reimpressao.ExigirConfirmacao(), EImpressaoNFCe, TextoImpressaoEmAndamento.toStdString());
         ASSERT_EQ(FImpressora->Comprovacoes.size(), 1u);
         FImpressora->Comprovacoes.front()(c.Falha);
         EXPECT_EQ(Reserva(a.Documento, "ESTADO"), QString::fromLatin1(c.Estado));

@@ -4,6 +4,8 @@
 // release again.
 #include <gtest/gtest.h>
 
+#include <QJsonObject>
+
 #include "foundation/database/Transacao.h"
 #include "nfce/queue/FilaFiscal.h"
 #include "nfce/queue/tests/Bloqueio180Teste.h"
@@ -27,6 +29,11 @@ public:
                         {{"C", CNPJBloqueio180}, {"K", QString::fromLatin1(chave)}});
         tx.Confirmar();
     }
+    // Another process's world: its database.
+    explicit TMundoBloqueio180(const QJsonObject& d)
+        : FBanco(Kestro::Teste::TBancoTeste::Existente(d.value(QStringLiteral("banco")).toString(),
+                                                       Kestro::Teste::ModeloEsquema().ConjuntoCaracteres)) {}
+    QJsonObject Descricao() override { return {{QStringLiteral("banco"), FBanco.Caminho()}}; }
     TExecucaoArmada Percorrer(const QString& ponto) override {
         return Kestro::Teste::ExecutarComPontoFalha(QStringLiteral("kestro_nfce_bloqueio180_interrompido"),
                                                     {FBanco.Caminho()}, ponto);
@@ -84,7 +91,7 @@ TEST(EstradaPontosFalha, Bloqueio180) {
     };
     Kestro::Teste::ExigirSemFalhas(Kestro::Teste::PercorrerEmCadaPonto<TMundoBloqueio180>(
         QStringLiteral("fila.bloqueio_180"), [] { return std::make_unique<TMundoBloqueio180>(); }, saidas,
-        Kestro::Teste::MatrizInteira()));
+        Kestro::Teste::MatrizInteira(), [](const QJsonObject& d) { return std::make_unique<TMundoBloqueio180>(d); }));
 }
 
 } // namespace Kestro::PDV::Fiscal::Teste

@@ -10,21 +10,23 @@
 
 #include "nfce/emission/ContingenciaFiscalFireDAC.h"
 #include "nfce/emission/gateway/GatewayKacNFe.h"
-#include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
-#include "nfce/printing/ImpressaoNFCeFireDAC.h"
-#include "nfce/queue/emission/EmissaoVendaFireDAC.h"
 #include "nfce/pending/ResumoPendenciasFiscais.h"
+#include "nfce/printing/ImpressaoNFCeFireDAC.h"
+#include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
+#include "nfce/queue/emission/EmissaoVendaFireDAC.h"
 #include "nfce/regularization/kac/RegularizacaoKacNFe.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/nfe/NotasFiscais.h"
 #include "sale/PedidosVenda.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/certificates/CertificadosTeste.h"
+#include "testsupport/database/LeiturasTabela.h"
 #include "testsupport/database/ServidorFirebird.h"
 #include "testsupport/fiscal/BancoFiscalTeste.h"
 #include "testsupport/fiscal/ComponenteNFCeTeste.h"
 #include "testsupport/fiscal/FixtureVendaSefaz.h"
 #include "testsupport/fiscal/VendaNFCeTeste.h"
+#include "testsupport/sale/store/AcervoVendas.h"
 #include "testsupport/sale/store/BancoVendaTeste.h"
 #include "testsupport/sefaz_simulator/PedidosSefaz.h"
 #include "testsupport/sefaz_simulator/SimuladorSefaz.h"
@@ -135,6 +137,28 @@ TEST_F(EmissaoVenda, VendaConcluidaAutorizadaComXMLNoDocumentoENoCupom) {
     EXPECT_EQ(de_novo.Situacao, pnAutorizada);
     EXPECT_EQ(de_novo.IDDocumento, r.IDDocumento);
     EXPECT_EQ(FSefaz->Requisicoes(), antes);
+}
+
+// The series' legacy numbers are found without reading the coupons of a
+// year of sales, of this terminal, the others and earlier years.
+TEST_F(EmissaoVenda, NumeroLegadoDaSerieSemLerOAcervo) {
+    TKacNFe componente;
+    Kestro::Teste::ConfigurarComponenteNFCeTeste(componente, Base(), 3000, NFe::tzSistema,
+                                                 Kestro::Teste::PastaSchemas());
+    TEmissaoVendaFireDAC emissao = Emissao(componente);
+    Kestro::Teste::TAcervoVendas a;
+    a.Terminal = Vendas::Teste::Terminal;
+    a.Quantidade = 3000;
+    a.PrimeiroNumero = 700000; // beyond what the other tests ask the simulator
+    a.Ate = FAgora.addSecs(-3600);
+    const Kestro::Teste::TAcervoSemeado acervo = Kestro::Teste::SemearAcervoVendas(*FLeitura, a);
+    const QString venda = Concluida(QStringLiteral("VENDA-ACERVO"));
+    const int64_t antes = Kestro::Teste::LeiturasTabela(*FLoja.Conexao, QStringLiteral("TB_CUPOM"));
+    const TResultadoProcessamentoNFCe r = emissao.Executar(venda, NovoIdentificadorFiscal());
+    const int64_t lidas = Kestro::Teste::LeiturasTabela(*FLoja.Conexao, QStringLiteral("TB_CUPOM")) - antes;
+    ASSERT_EQ(r.Situacao, pnAutorizada) << r.Mensagem.toStdString();
+    EXPECT_EQ(Documento(venda, QStringLiteral("NUMERO")).toInt(), acervo.MaiorNumeroProprio + 1);
+    EXPECT_LE(lidas, 10) << "a emissao leu os cupons do acervo";
 }
 
 // A number reserved in series 0 (before each terminal took its own series)

@@ -13,6 +13,7 @@
 #include "payments/FalhaPagamento.h"
 #include "payments/tef/AdaptadoresSiTefKac.h"
 #include "payments/tef/CheckoutSiTef.h"
+#include "payments/tef/RespostaSiTef.h"
 #include "payments/tef/tests/SiTefTeste.h"
 #include "testsupport/clisitef_simulator/ComponenteTEFTeste.h"
 
@@ -405,15 +406,44 @@ TEST_F(CheckoutSiTef, GuardasDoAutorizador) {
     EXPECT_RECUSA(TAutorizarSiTefKac(nullptr, Config), EArgumentNilException, "API");
 }
 
-TEST_F(CheckoutSiTef, AprovacaoSemRespostaNovaNaSessao) {
-    // The second approval carries the first one's network and NSU: the session stores nothing new.
+// A host NSU repeats (another day, another host): the second sale's approval
+// carries the first one's network, NSU and modality and is still an attempt
+// of its own, stored, confirmed and marked under its own document; the first
+// sale's file stays as it was.
+TEST_F(CheckoutSiTef, MesmoNSUNaSegundaVendaConfirmaSobOProprioDocumento) {
     Iniciar(CenarioComRoteiros({RoteiroPagamentoAprovado(), RoteiroPagamentoAprovado()}), "40");
-    ASSERT_EQ(Pagar(Pedido).Situacao, TSituacaoPagamento::ppAprovado);
+    const TResultadoProcessamentoPagamento primeira = Pagar(Pedido);
+    ASSERT_EQ(primeira.Situacao, TSituacaoPagamento::ppAprovado);
+    SincronizarBackupConfirmadoSiTef(primeira.Pagamento, Sessao.get(), Config,
+                                     [](const QString& l) { ADD_FAILURE() << l.toStdString(); });
+    const auto bytes = [](const QString& arquivo) {
+        QFile f(arquivo);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QString primeiro = Ambiente.PastaTrabalho + QStringLiteral("/Kac_000.tef");
+    const QByteArray antes = bytes(primeiro);
+    ASSERT_TRUE(antes.contains("899-102 = 100000000001") && antes.contains("899-001 = S")) << antes.toStdString();
+
     const TDadosPedidoSiTef segundo = NovoPedido("40", QStringLiteral("PG-2"), QStringLiteral("100000000002"));
     const TResultadoProcessamentoPagamento r = Pagar(segundo);
-    EXPECT_EQ(r.Pagamento.Estado, TEstadoPagamento::epResultadoDesconhecido);
-    EXPECT_EQ(Erro(r.Pagamento), QStringLiteral("EConciliacaoSiTef: SiTef nao gravou nova resposta para o pagamento"));
-    EXPECT_EQ(Comandos(QStringLiteral("SITEF_AUTORIZAR:")), 1);
+    EXPECT_EQ(r.Situacao, TSituacaoPagamento::ppAprovado) << Erro(r.Pagamento).toStdString();
+    EXPECT_EQ(r.Pagamento.IdentificacaoExterna, QStringLiteral("000123"));
+    SincronizarBackupConfirmadoSiTef(r.Pagamento, Sessao.get(), Config,
+                                     [](const QString& l) { ADD_FAILURE() << l.toStdString(); });
+    const QList<QJsonObject> finalizacoes = Chamadas(QStringLiteral("FinalizaFuncaoSiTefInterativo"));
+    ASSERT_EQ(finalizacoes.size(), 2);
+    EXPECT_EQ(finalizacoes[1]["argumentos"]["documento"].toString(), segundo.Documento);
+    EXPECT_EQ(finalizacoes[1]["argumentos"]["confirma"].toInt(), 1);
+    EXPECT_EQ(Ambiente.Transacoes(QStringLiteral("confirmada")).size(), 2);
+    EXPECT_TRUE(Ambiente.Transacoes(QStringLiteral("desfeita")).isEmpty());
+
+    EXPECT_EQ(bytes(primeiro), antes);
+    TKacTEFRespCliSiTef proprio;
+    proprio.LeArquivo(Ambiente.PastaTrabalho + QStringLiteral("/Kac_001.tef"));
+    EXPECT_EQ(proprio.DocumentoVinculado, segundo.Documento);
+    EXPECT_EQ(proprio.NSU, QStringLiteral("000123"));
+    EXPECT_TRUE(proprio.CNFEnviado());
+    EXPECT_EQ(QDir(Ambiente.PastaTrabalho).entryList({QStringLiteral("Kac_*.tef")}, QDir::Files).size(), 2);
 }
 
 TEST_F(CheckoutSiTef, FinalizacaoUmaVezPorToken) {

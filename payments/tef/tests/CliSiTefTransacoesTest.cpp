@@ -153,7 +153,7 @@ TEST(CliSiTefTransacoes, UmaConfirmacaoPorDocumentoNaRequisicao) {
         roteiro.insert("trocas", trocas);
         t.Inicializar(QJsonObject{{"funcoes", QJsonArray{roteiro}}});
         ASSERT_TRUE(t.PagarCredito("DOC1", Currency::FromInt(10)));
-        t.TEF.FinalizarTransacao(QStringLiteral("REDE"), QStringLiteral("000123"), QString(),
+        t.TEF.FinalizarTransacao(QStringLiteral("REDE"), QStringLiteral("000123"), QString(), QStringLiteral("DOC1"),
                                  TKacTEFStatusTransacao::tefstsSucessoManual);
         EXPECT_TRUE(t.Chamadas("FinalizaFuncaoSiTefInterativo").isEmpty());
         EXPECT_FALSE(t.CliSiTef().IniciouRequisicao());

@@ -104,7 +104,7 @@ TEST(ComponenteTEF, FinalizarTransacaoNaoArmazenadaAindaChamaOBackEnd) {
     TComponenteTEFTeste t;
     t.Inicializar();
     t.TEF.RespostasTEF().SetIdentificadorTransacao(QStringLiteral("DOC7"));
-    t.TEF.FinalizarTransacao(QStringLiteral("REDE"), QStringLiteral("404"), QString(),
+    t.TEF.FinalizarTransacao(QStringLiteral("REDE"), QStringLiteral("404"), QString(), QStringLiteral("DOC7"),
                              TKacTEFStatusTransacao::tefstsSucessoManual);
     const auto finalizacoes = t.Ambiente.Chamadas("FinalizaFuncaoSiTefInterativo");
     ASSERT_EQ(finalizacoes.size(), 1);
@@ -122,7 +122,7 @@ TEST(ComponenteTEF, BackEndBaseNaoImplementaTransacoes) {
     tef.SetDiretorioTrabalho(Kestro::Teste::NovaPastaTemporaria());
     tef.SetTratamentoTransacaoInicializacao(TKacTEFTratamentoTransacaoInicializacao::tefopiNenhum);
     tef.Inicializar();
-    EXPECT_RECUSA(tef.FinalizarTransacao(QStringLiteral("R"), QStringLiteral("1"), QString(),
+    EXPECT_RECUSA(tef.FinalizarTransacao(QStringLiteral("R"), QStringLiteral("1"), QString(), QString(),
                                          TKacTEFStatusTransacao::tefstsSucessoManual),
                   EKacTEFAPIErro, "Método: FecharOperacao \r\nnão implementado para o TEF: TKacTEFAPIClass");
     EXPECT_FALSE(tef.EfetuarPagamento("D", Currency::FromInt(1)));

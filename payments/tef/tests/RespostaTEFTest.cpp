@@ -27,6 +27,11 @@ TKacTEFRespClass ClasseCliSiTef() {
     return [] { return std::make_unique<TKacTEFRespCliSiTef>(); };
 }
 
+QByteArray LerBytes(const QString& arquivo) {
+    QFile f(arquivo);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 void Gravar(const QString& arquivo, const QByteArray& conteudo) {
     QFile f(arquivo);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -167,17 +172,48 @@ TEST(RespostaTEF, NovaRespostaNaoSobrescreveArquivoDeOutra) {
     TKacTEFRespCliSiTef lida;
     lida.LeArquivo(pasta + "/Kac_002.tef");
     EXPECT_EQ(lida.NSU, "3");
-    // The same network and NSU (any case of the network) is found, not added again.
+    // The same network and NSU (any case of the network) of the same document is found, not added again.
     EXPECT_EQ(respostas.AdicionarRespostaTEF(Resposta({"156-000 = rede", "134-000 = 3", "121-000 = VIA"})), 1);
     EXPECT_EQ(respostas.Count(), 3);
     // The third leg rewrites the file; no temporary stays behind.
-    respostas.AtualizarTransacaoComTerceiraPerna(QStringLiteral("REDE"), QStringLiteral("3"));
+    respostas.AtualizarTransacaoComTerceiraPerna(QStringLiteral("REDE"), QStringLiteral("3"), QString(), QString());
     lida.LeArquivo(pasta + "/Kac_002.tef");
     EXPECT_TRUE(lida.CNFEnviado());
     EXPECT_EQ(QDir(pasta).entryList(QDir::Files | QDir::Hidden).size(), 3);
     // A response without receipts or confirmation is kept in memory only.
     respostas.AdicionarRespostaTEF(Resposta({"156-000 = REDE", "134-000 = 9"}));
     EXPECT_EQ(QDir(pasta).entryList(QDir::Files).size(), 3);
+}
+
+// A host NSU repeats (another day, another host): the same network, NSU and
+// modality under another document is another attempt, stored on its own and
+// marked on its own; the earlier one's file is left as it was.
+TEST(RespostaTEF, MesmoNSUDeOutroDocumentoEOutraResposta) {
+    const QString pasta = Kestro::Teste::NovaPastaTemporaria() + QStringLiteral("/trabalho");
+    TKacTEFAPIRespostas respostas(ClasseCliSiTef(), pasta, true, false);
+    const auto doDocumento = [](const char* documento) {
+        return Resposta({"156-000 = REDE", "134-000 = 000778", "100-000 = 0200", "121-000 = VIA",
+                         QStringLiteral("899-102 = ") + documento});
+    };
+    ASSERT_EQ(respostas.AdicionarRespostaTEF(doDocumento("100000000001")), 0);
+    respostas.AtualizarTransacaoComTerceiraPerna(QStringLiteral("REDE"), QStringLiteral("000778"),
+                                                 QStringLiteral("0200"), QStringLiteral("100000000001"));
+    const QByteArray primeira = LerBytes(pasta + "/Kac_000.tef");
+    ASSERT_EQ(respostas.AdicionarRespostaTEF(doDocumento("100000000002")), 1);
+    EXPECT_EQ(respostas.AcharTransacao(QStringLiteral("REDE"), QStringLiteral("000778"), QStringLiteral("0200"),
+                                       QStringLiteral("100000000002")),
+              1);
+    EXPECT_EQ(respostas.AcharTransacao(QStringLiteral("REDE"), QStringLiteral("000778"), QString(),
+                                       QStringLiteral("100000000003")),
+              -1);
+    respostas.AtualizarTransacaoComTerceiraPerna(QStringLiteral("REDE"), QStringLiteral("000778"),
+                                                 QStringLiteral("0200"), QStringLiteral("100000000002"));
+    EXPECT_TRUE(respostas.Items(1).CNFEnviado());
+    EXPECT_EQ(LerBytes(pasta + "/Kac_000.tef"), primeira);
+    TKacTEFRespCliSiTef segunda;
+    segunda.LeArquivo(pasta + "/Kac_001.tef");
+    EXPECT_EQ(segunda.DocumentoVinculado, QStringLiteral("100000000002"));
+    EXPECT_TRUE(segunda.CNFEnviado());
 }
 
 TEST(RespostaTEF, RespostaIlegivelFalhaComONomeDoArquivo) {

@@ -117,7 +117,8 @@ bool TImpressoraTeste::Recebeu(const QByteArray& trecho) {
 TResultadoFinalizacaoSiTef TFinalizadorSessaoTeste::Finalizar(const TDadosAutorizacaoSiTef& a) {
     ++Chamadas;
     const TReservaSessaoSiTef reserva(FSessao, FConfig);
-    FSessao.FinalizarTransacao(a.Rede, a.NSU, a.CodigoFinalizacao, TKacTEFStatusTransacao::tefstsSucessoAutomatico);
+    FSessao.FinalizarTransacao(a.Rede, a.NSU, a.CodigoFinalizacao, a.Pedido.Documento,
+                               TKacTEFStatusTransacao::tefstsSucessoAutomatico);
     return {true, QDateTime::currentDateTime(),
             QStringLiteral(R"({"origem":"KAC_SITEF_FINALIZACAO_INDIVIDUAL","nsu":")") + a.NSU + QStringLiteral("\"}")};
 }

@@ -168,3 +168,62 @@ TEST(SimuladorCliSiTef, PendentesSobrevivemAoRecarregarEContagensFixas) {
     EXPECT_EQ(b.Funcao<FPendentes>("ObtemQuantidadeTransacoesPendentes")("20240301", "D1"), 0);
     EXPECT_EQ(ambiente.Transacoes("desfeita").size(), 1);
 }
+
+// A repeated script with "passo" hands each transaction a new NSU, kept in
+// the state across loads; a reversal takes only an NSU the state holds
+// confirmed for that function ("espera_nsu") and hands it back ("repete").
+TEST(SimuladorCliSiTef, NSUNovoACadaTransacaoEEstornoSoDoConfirmado) {
+    TAmbienteCliSiTef ambiente;
+    QJsonObject nsu = CampoCliSiTef(134, "000777");
+    nsu.insert("passo", 2);
+    QJsonObject pedirNSU{{"comando", 30}, {"campo", 516}, {"texto", "NSU DA TRANSACAO ORIGINAL"}, {"espera_nsu", 2}};
+    ambiente.Cenario(QJsonObject{
+        {"funcoes",
+         QJsonArray{
+             QJsonObject{{"funcao", 2}, {"repetir", true}, {"trocas", QJsonArray{nsu, CampoCliSiTef(133, "S")}}},
+             QJsonObject{
+                 {"funcao", 211},
+                 {"repetir", true},
+                 {"trocas", QJsonArray{pedirNSU, QJsonObject{{"comando", 0}, {"campo", 516}, {"repete", 516}}}}}}}});
+    const auto debito = [&](const char* documento) {
+        TBiblioteca b(ambiente);
+        EXPECT_EQ(b.Funcao<FConfigura>("ConfiguraIntSiTefInterativoEx")("", "", "", 0, ""), 0);
+        EXPECT_EQ(b.Funcao<FInicia>("IniciaFuncaoSiTefInterativo")(2, "1,00", documento, "20240102", "101112", "", ""),
+                  10000);
+        int comando = 0, campo = 0;
+        QByteArray texto, dado;
+        while (b.Continuar("", 0, comando, campo, texto) == 10000)
+            if (campo == 134) dado = texto;
+        b.Funcao<FFinaliza>("FinalizaFuncaoSiTefInterativo")(1, documento, "20240102", "101112", "");
+        return dado;
+    };
+    EXPECT_EQ(debito("D1"), "000777");
+    EXPECT_EQ(debito("D2"), "000779"); // another load: the count is in the state
+    QStringList registrados;
+    for (const QJsonObject& t : ambiente.Transacoes("confirmada"))
+        registrados << t.value("nsu").toString();
+    EXPECT_EQ(registrados, (QStringList{"000777", "000779"}));
+
+    const struct {
+        const char* Nsu;
+        int Final;
+    } estornos[] = {{"000779", 0}, {"000781", -41}};
+    for (const auto& e : estornos) {
+        SCOPED_TRACE(e.Nsu);
+        TBiblioteca b(ambiente);
+        ASSERT_EQ(b.Funcao<FConfigura>("ConfiguraIntSiTefInterativoEx")("", "", "", 0, ""), 0);
+        ASSERT_EQ(b.Funcao<FInicia>("IniciaFuncaoSiTefInterativo")(211, "1,00", "E1", "20240102", "103000", "", ""),
+                  10000);
+        int comando = 0, campo = 0;
+        QByteArray texto;
+        ASSERT_EQ(b.Continuar("", 0, comando, campo, texto), 10000);
+        EXPECT_EQ(campo, 516);
+        int r = b.Continuar(e.Nsu, 0, comando, campo, texto);
+        if (e.Final == 0) {
+            ASSERT_EQ(r, 10000);
+            EXPECT_EQ(texto, QByteArray(e.Nsu));
+            r = b.Continuar("", 0, comando, campo, texto);
+        }
+        EXPECT_EQ(r, e.Final);
+    }
+}

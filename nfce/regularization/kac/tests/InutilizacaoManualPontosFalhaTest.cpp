@@ -23,8 +23,9 @@ class TMundoInutilizacaoManual : public IMundoEstrada {
 public:
     TMundoInutilizacaoManual()
         : FArquivoSefaz(NovaPastaTemporaria(QStringLiteral("kestro-inut")) + QStringLiteral("/sefaz.json")),
-          FSefaz(OpcoesSefaz(FArquivoSefaz)), FBanco(TBancoTeste::Novo(ModeloEsquema())) {
-        FUrlBase = FSefaz.Url(QStringLiteral("X"));
+          FSefaz(std::make_unique<TSimuladorSefaz>(OpcoesSefaz(FArquivoSefaz))),
+          FBanco(TBancoTeste::Novo(ModeloEsquema())) {
+        FUrlBase = FSefaz->Url(QStringLiteral("X"));
         FUrlBase.chop(QStringLiteral("X.asmx").size());
         ConfigurarComponenteRegularizacao(FNFe, FUrlBase);
         FNFe.Configuracoes().WebServices().SetUF(QStringLiteral("SC"));
@@ -36,6 +37,23 @@ public:
         // The embedded database is held by one process at a time.
         FDados->Fechar();
     }
+    // Another process's world: its database and the authority it talks to.
+    explicit TMundoInutilizacaoManual(const QJsonObject& d)
+        : FArquivoSefaz(d.value(QStringLiteral("estado_sefaz")).toString()),
+          FUrlBase(d.value(QStringLiteral("sefaz")).toString()),
+          FBanco(TBancoTeste::Existente(d.value(QStringLiteral("banco")).toString(), ModeloEsquema().ConjuntoCaracteres)),
+          FPedido(d.value(QStringLiteral("pedido")).toString()) {
+        ConfigurarComponenteRegularizacao(FNFe, FUrlBase);
+        FNFe.Configuracoes().WebServices().SetUF(QStringLiteral("SC"));
+        FDados = std::make_unique<TBancoFiscalTeste>(FBanco.Parametros());
+    }
+    QJsonObject Descricao() override {
+        return {{QStringLiteral("estado_sefaz"), FArquivoSefaz},
+                {QStringLiteral("sefaz"), FUrlBase},
+                {QStringLiteral("banco"), FBanco.Caminho()},
+                {QStringLiteral("pedido"), FPedido}};
+    }
+    void SoltarMundo() override { FDados->Fechar(); }
 
     TExecucaoArmada Percorrer(const QString& ponto) override {
         return ExecutarComPontoFalha(QStringLiteral("kestro_inutilizacao_manual_interrompida"),
@@ -123,7 +141,8 @@ private:
     }
 
     QString FArquivoSefaz;
-    TSimuladorSefaz FSefaz;
+    std::unique_ptr<TSimuladorSefaz> FSefaz; // none in another process's world: the parent's authority
+
     QString FUrlBase;
     TKacNFe FNFe;
     TBancoTeste FBanco;
@@ -145,7 +164,7 @@ TEST(EstradaPontosFalha, InutilizacaoManual) {
     };
     ExigirSemFalhas(PercorrerEmCadaPonto<TMundoInutilizacaoManual>(
         QStringLiteral("inutilizacao.manual"), [] { return std::make_unique<TMundoInutilizacaoManual>(); }, saidas,
-        false));
+        false, [](const QJsonObject& d) { return std::make_unique<TMundoInutilizacaoManual>(d); }));
 }
 
 } // namespace Kestro::PDV::Fiscal
