@@ -946,6 +946,18 @@ void TVendaFiscalIntegrada::Cancelar(const QString& id) {
             const Fiscal::TResultadoProcessamentoNFCe consulta = F.Processar(id, true);
             PontoFalha("rest.consulta_concluida");
             if (consulta.Situacao != Fiscal::pnAutorizada) {
+                // Ended before sending only once the authority proved it absent: a
+                // query that did not reach it leaves the order as it stands.
+                std::optional<TEstadoPedidoIntegradoPersistido> estado;
+                FPassagem.Executar([&] {
+                    BancoDados::TConexao conexao = F.CriarConexao();
+                    estado = LerEstadoPedidoPersistido(conexao, terminal, venda.Vinculos.Integracao);
+                });
+                if (!estado || !PedidoPersistidoSemEnvio(*estado))
+                    throw EInvalidOpException(
+                        QStringLiteral("Aguarde: a SEFAZ nao confirmou a situacao da NFC-e; solicite o cancelamento "
+                                       "novamente. ") +
+                        consulta.Mensagem.left(200));
                 ReabrirAntesEnvio(id, consulta.Mensagem);
                 // Proven never received: its number is voided, not left behind.
                 InutilizarNumero(id);

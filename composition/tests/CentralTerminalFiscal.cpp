@@ -10,6 +10,7 @@
 #include "composition/tests/ProgramaTeste.h"
 #include "composition/tests/TecladoPDV.h"
 #include "foundation/database/Transacao.h"
+#include "testsupport/database/ServidorFirebird.h"
 
 using namespace Kestro;
 using namespace Kestro::PDV::Composicao;
@@ -25,7 +26,10 @@ TEST(CentralTerminalFiscal, SalvaOTerminalFiscalPelasTeclas) {
     const QString banco = Variavel("KESTRO_CENTRAL_BANCO");
     ASSERT_FALSE(banco.isEmpty()) << "KESTRO_CENTRAL_BANCO";
     const int terminal = Variavel("KESTRO_CENTRAL_TERMINAL").toInt();
-    TProgramaTeste t(TBancoTeste::Existente(banco), terminal, Variavel("KESTRO_CENTRAL_PASTA_CONFIG"));
+    // An embedded file, or the loopback server's database with its password.
+    BancoDados::TParametrosConexao parametros = TBancoTeste::Existente(banco).Parametros();
+    parametros.Senha = ParametrosDoAjudante(banco.toLocal8Bit().constData()).Senha;
+    TProgramaTeste t(parametros, terminal, Variavel("KESTRO_CENTRAL_PASTA_CONFIG"));
     t.Argumentos = {QStringLiteral("/CONFIG")};
     TOpcoesProgramaPDV opcoes = t.Opcoes();
     opcoes.ServicosPDV = ServicosExternosNFCe(t.Config.Config.get());
@@ -42,7 +46,8 @@ TEST(CentralTerminalFiscal, SalvaOTerminalFiscalPelasTeclas) {
         EXPECT_FALSE(programa.Iniciar()) << t.Erros.join(u'\n').toStdString();
     }
     EXPECT_TRUE(r.Concluido()) << r.Executados().join(u'\n').toStdString();
-    BancoDados::TConexao c = t.Banco.Conectar();
+    BancoDados::TConexao c(parametros);
+    c.Abrir();
     BancoDados::TTransacao tx = c.IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
     EXPECT_EQ(tx.ConsultarValor(QStringLiteral("select APP_TIPO from TB_ECF_CONFIGURACAO where ID_CONFIGURACAO = :T"),
                                 {{QStringLiteral("T"), terminal}})

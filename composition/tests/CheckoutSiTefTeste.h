@@ -2,14 +2,19 @@
 // The module of an NFC-e terminal with SiTef over the CliSiTef simulator's
 // folders, its receipt printer on a loopback printer and its NF-e component
 // at the SEFAZ simulator; shared by the composition's card payment tests.
+// The fiscal roads make the terminal fiscal as the README does
+// (TCheckoutSiTefPDV::TornarFiscal): the settings centre's save, then the
+// module's own configuration of both NF-e components from that row.
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QUuid>
 
 #include "composition/AgendadorFiscalPDV.h"
 #include "composition/InicializacaoConexaoPDV.h"
+#include "composition/ServicosFiscaisPDV.h"
 #include "composition/fiscal/EmissaoFiscalPDV.h"
 #include "composition/tests/ModuloTeste.h"
+#include "foundation/core/SenhaArmazenada.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "nfce/queue/LoteFiscal.h"
 #include "nfce/queue/emission/EmissaoVendaFireDAC.h"
@@ -22,6 +27,7 @@
 #include "testsupport/database/EsquemaTeste.h"
 #include "testsupport/fiscal/BancoFiscalTeste.h"
 #include "testsupport/fiscal/ComponenteNFCeTeste.h"
+#include "testsupport/fiscal/TerminalFiscalTeste.h"
 #include "testsupport/fiscal/VendaNFCeTeste.h"
 #include "testsupport/printing/PerifericoTeste.h"
 #include "testsupport/sale/VendaTesteUtil.h"
@@ -33,9 +39,13 @@ inline constexpr int Operador = 5;
 inline constexpr int FinalizadoraCartao = 4;
 inline const QString Acquirente = QStringLiteral("01027058000191");
 
-// The module's outside services with SiTef on the simulator's working folder.
-inline TServicosExternosPDV ServicosSiTefTeste(const QString& trabalho) {
+// The module's outside services with SiTef on the simulator's working
+// folder; over the configuration of a terminal the settings centre made
+// fiscal (`fiscal`), the NF-e components configured from its row as the
+// program configures them.
+inline TServicosExternosPDV ServicosSiTefTeste(const QString& trabalho, Configuracao::TConfigFile* fiscal = nullptr) {
     TServicosExternosPDV servicos = ServicosExternosPadrao();
+    if (fiscal) servicos.ConfigurarNFe = ServicosExternosNFCe(fiscal).ConfigurarNFe;
     const auto carregar = servicos.SiTef.CarregarConfiguracao;
     servicos.SiTef.CarregarConfiguracao = [carregar, trabalho](TConfiguracaoSessaoSiTef& c, const TConsulta& e,
                                                                const TConsulta& t) {
@@ -134,12 +144,14 @@ inline void LigarDANFE(TModuloTeste& t) {
 
 // The program's fiscal rounds over a started module: its scheduler's queue
 // step (each entry due at once) and its print timer's tick, with the DANFE
-// on the receipt printer and the main window free.
+// on the receipt printer and the main window free. Without `urlSefaz` the
+// queue's component is the module's own copy (a terminal made fiscal).
 class TRodadasFiscaisPDV {
 public:
     TRodadasFiscaisPDV(TModuloTeste& t, const QString& urlSefaz) : FT(t) {
-        Kestro::Teste::ConfigurarComponenteNFCeTeste(t.PDV->KacNFeFila(), urlSefaz, 3000, Fiscal::NFe::tzSistema,
-                                                     Kestro::Teste::PastaSchemas());
+        if (!urlSefaz.isEmpty())
+            Kestro::Teste::ConfigurarComponenteNFCeTeste(t.PDV->KacNFeFila(), urlSefaz, 3000, Fiscal::NFe::tzSistema,
+                                                         Kestro::Teste::PastaSchemas());
         FExecutor = CriarExecutorFilaFiscalPDV(*t.PDV);
         LigarDANFE(t);
         t.PDV->VincularInterfaceFiscal(
@@ -197,10 +209,14 @@ struct TCheckoutSiTefPDV {
         Dados->SemearNumeracao(0);
     }
 
+    // Set once the settings centre made the terminal fiscal: its configuration folder.
+    QString PastaFiscal;
+
     // Another process's checkout taken over (its DescricaoCheckout): nothing
-    // prepared, its database, SiTef folders and authority; a printer of its own.
+    // prepared, its database, SiTef folders, authority and fiscal folder; a printer of its own.
     explicit TCheckoutSiTefPDV(const QJsonObject& descricao)
-        : FUrlSefaz(descricao.value(QStringLiteral("sefaz")).toString()) {
+        : FUrlSefaz(descricao.value(QStringLiteral("sefaz")).toString()),
+          PastaFiscal(descricao.value(QStringLiteral("pastaFiscal")).toString()) {
         Impressao::Teste::ResponderEpsonPronta(Impressora);
         CliSiTef.Retomar(descricao.value(QStringLiteral("clisitef")).toObject());
         Banco = Kestro::Teste::TBancoTeste::Existente(descricao.value(QStringLiteral("banco")).toString(),
@@ -209,15 +225,37 @@ struct TCheckoutSiTefPDV {
     QJsonObject DescricaoCheckout() {
         return {{QStringLiteral("banco"), Banco.Caminho()},
                 {QStringLiteral("clisitef"), CliSiTef.Descricao()},
-                {QStringLiteral("sefaz"), UrlDoSefaz()}};
+                {QStringLiteral("sefaz"), UrlDoSefaz()},
+                {QStringLiteral("pastaFiscal"), PastaFiscal}};
     }
     // The authority this checkout's module talks to.
     QString UrlDoSefaz() { return FUrlSefaz.isEmpty() ? UrlSefaz(Sefaz) : FUrlSefaz; }
 
     void Ligar() {
         LigarModuloSiTef(*T, Impressora.Porta());
-        LigarNFCeNoSimulador(*T, UrlDoSefaz());
+        if (PastaFiscal.isEmpty()) LigarNFCeNoSimulador(*T, UrlDoSefaz());
     }
+
+    // Terminal 7 made fiscal as the README makes it: the program's folder as
+    // the fiscal script leaves it at this simulator, the shop's supervisor,
+    // and the settings centre's save by keys; the module started again
+    // configures both NF-e components from the row it saved.
+    void TornarFiscal() {
+        // The receipt printer prints the DANFE, as in the demonstration shop.
+        T->Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set IMPRESSORA = '%1' where ID_CONFIGURACAO = 7")
+                   .arg(QString::fromUtf8(Impressao::ImpressoraEscPosDireta)));
+        T->Sql(QStringLiteral("insert into TB_USUARIO (ID_USUARIO, NOME, SENHA, TIPO, ATIVO) values (9, "
+                              "'SUPERVISOR', '%1', 'S', 'S')")
+                   .arg(FormaArmazenadaSenha(Kestro::Teste::TTerminalFiscalTeste().SenhaSupervisor)));
+        const QString pasta = T->Conexao.Config.Pasta;
+        Soltar();
+        Kestro::Teste::PrepararPastaProgramaFiscal(Sefaz);
+        Kestro::Teste::TornarTerminalFiscal(Banco.Caminho(), 7, pasta);
+        PastaFiscal = pasta;
+        Reabrir();
+    }
+    // The address the module's own queue is given (none once it is fiscal: its copy).
+    QString UrlFila() { return PastaFiscal.isEmpty() ? UrlDoSefaz() : QString(); }
 
     // Lets go of the database: the embedded engine holds a file for one process at a time.
     void Soltar() {
@@ -226,7 +264,12 @@ struct TCheckoutSiTefPDV {
     }
     // A module started afresh over the same database, as the next start of the program.
     void Reabrir() {
-        T = std::make_unique<TModuloTeste>(ServicosSiTefTeste(CliSiTef.PastaTrabalho), Banco);
+        if (PastaFiscal.isEmpty())
+            T = std::make_unique<TModuloTeste>(ServicosSiTefTeste(CliSiTef.PastaTrabalho), Banco);
+        else
+            T = std::make_unique<TModuloTeste>(
+                [this](Configuracao::TConfigFile& c) { return ServicosSiTefTeste(CliSiTef.PastaTrabalho, &c); }, Banco,
+                PastaFiscal);
         Ligar();
         Dados = std::make_unique<Kestro::Teste::TBancoFiscalTeste>(Banco.Parametros());
     }

@@ -297,6 +297,7 @@ public:
         : FRodadasNoAjudante(rodadas), FProcessoNovo(processoNovo) {
         for (const QString& linha : comportamentos) (void)Sefaz.Comando(linha);
         CadastrarEmitente();
+        TornarFiscal();
         AbrirVenda(Venda);
         Vendas::TServicoVendas& v = T->PDV->VendasComerciais();
         v.CriarPagamento(Venda, QStringLiteral("PG-") + Venda,
@@ -314,7 +315,7 @@ public:
                                CliSiTef.Pasta + QStringLiteral("/impressao.bin"),
                                Venda,
                                QStringLiteral("emitir"),
-                               UrlSefaz(Sefaz)};
+                               PastaFiscal};
         if (FRodadasNoAjudante) argumentos << QStringLiteral("rodadas");
         return Kestro::Teste::ExecutarComPontoFalha(QStringLiteral("kestro_sitef_pdv_interrompido"), argumentos,
                                                     ponto);
@@ -331,7 +332,7 @@ public:
             RodadaEmProcessoNovo(true);
             return;
         }
-        FRodadas = std::make_unique<TRodadasFiscaisPDV>(*T, UrlSefaz(Sefaz));
+        FRodadas = std::make_unique<TRodadasFiscaisPDV>(*T, UrlFila());
         // Started as the program starts: its single-instance guard proves the
         // dead copy gone, so the sale's lease lapses and a sale it concluded is due.
         BancoDados::TConexao banco = Banco.Conectar();
@@ -504,8 +505,13 @@ private:
     // with `partida` the program's start-up recovery, then one round.
     void RodadaEmProcessoNovo(bool partida) {
         Soltar();
-        QStringList argumentos{Banco.Caminho(), CliSiTef.PastaBiblioteca,  CliSiTef.PastaTrabalho, Impressora.Porta(),
-                               Venda,           QStringLiteral("retomar"), UrlSefaz(Sefaz)};
+        QStringList argumentos{Banco.Caminho(),
+                               CliSiTef.PastaBiblioteca,
+                               CliSiTef.PastaTrabalho,
+                               Impressora.Porta(),
+                               Venda,
+                               QStringLiteral("retomar"),
+                               PastaFiscal};
         if (partida) argumentos << QStringLiteral("partida");
         const TExecucaoArmada r = Kestro::Teste::ExecutarComPontoFalha(QStringLiteral("kestro_sitef_pdv_interrompido"),
                                                                        argumentos, QString());

@@ -42,6 +42,14 @@ struct TModuloTeste {
     TModuloTeste(TServicosExternosPDV servicos, const Kestro::Teste::TBancoTeste& banco) : Conexao(banco) {
         Montar(std::move(servicos));
     }
+    // Over a database and configuration folder another process of the test
+    // made (a terminal the settings centre saved: its secrets' key is there),
+    // the services made over that configuration.
+    TModuloTeste(const std::function<TServicosExternosPDV(Configuracao::TConfigFile&)>& servicos,
+                 const Kestro::Teste::TBancoTeste& banco, const QString& pastaConfig)
+        : Conexao(banco, pastaConfig) {
+        Montar(servicos(*Conexao.Config.Config));
+    }
 
     void Montar(TServicosExternosPDV servicos) {
         Conexao.Iniciar();

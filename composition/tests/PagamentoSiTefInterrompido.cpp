@@ -3,12 +3,14 @@
 // card through SiTef or, given a payment, reverses it (the simulator library
 // keeps its state in files), printing the copies into a file; or concludes
 // the paid sale and runs its NFC-e emission at the SEFAZ simulator, printing
-// its DANFE where the checkout would. The test
+// its DANFE where the checkout would, on the terminal the settings centre
+// made fiscal (its configuration folder given: both NF-e components come
+// from its row, as in the program). The test
 // arms a crash point (KESTRO_PONTO_FALHA) where it dies.
 //   kestro_sitef_pdv_interrompido <database> <library folder> <working folder> <print file> <sale>
 //                                 [<payment> [regularizar | cancelar <SEFAZ simulator address>]
-//                                  | emitir <SEFAZ simulator address> [rodadas]
-//                                  | retomar <SEFAZ simulator address> [partida] | administrar]
+//                                  | emitir <configuration folder> [rodadas]
+//                                  | retomar <configuration folder> [partida] | administrar]
 // "retomar" is the program started again over what an earlier run left: with
 // "partida" its start-up recovery (the single-instance guard proved the dead
 // copy gone), then one round of its fiscal scheduler and print timer, the
@@ -45,22 +47,26 @@ int main(int argc, char** argv) {
     if (args.size() < 6 || args.size() > 9) return 2;
     const QString biblioteca = args[2], impressao = args[4], venda = args[5];
     try {
-        TModuloTeste t(ServicosSiTefTeste(args[3]), Kestro::Teste::TBancoTeste::Existente(args[1]));
+        const Kestro::Teste::TBancoTeste banco = Kestro::Teste::TBancoTeste::Existente(args[1]);
+        const bool fiscal = args.size() >= 8 && (args[6] == u"retomar" || args[6] == u"emitir");
+        const std::unique_ptr<TModuloTeste> modulo =
+            fiscal ? std::make_unique<TModuloTeste>(
+                         [&](Configuracao::TConfigFile& c) { return ServicosSiTefTeste(args[3], &c); }, banco, args[7])
+                   : std::make_unique<TModuloTeste>(ServicosSiTefTeste(args[3]), banco);
+        TModuloTeste& t = *modulo;
         if (args.size() >= 8 && args[6] == u"retomar") {
             LigarModuloSiTef(t, impressao);
-            LigarNFCeNoSimulador(t, args[7]);
             if (args.size() == 9 && args[8] == u"partida") {
-                BancoDados::TConexao banco = t.Conexao.Banco.Conectar();
-                (void)Fiscal::ExpirarReservasInstanciaAnterior(banco, t.PDV->NumeroTerminal());
+                BancoDados::TConexao conexao = t.Conexao.Banco.Conectar();
+                (void)Fiscal::ExpirarReservasInstanciaAnterior(conexao, t.PDV->NumeroTerminal());
             }
-            TRodadasFiscaisPDV(t, args[7]).Rodada();
+            TRodadasFiscaisPDV(t, QString()).Rodada();
             std::printf("RODADA\n");
             return 0;
         }
         LigarModuloSiTef(t, QStringLiteral("FILE:") + impressao);
         OpcoesSiTefTeste(t, biblioteca);
         if (args.size() >= 8 && args[6] == u"emitir") {
-            LigarNFCeNoSimulador(t, args[7]);
             LigarDANFE(t);
             const Fiscal::TResultadoProcessamentoNFCe r = EmitirVendaPDV(t, venda);
             // The checkout's print of what it emitted (a failure is its notice, not the helper's end).
@@ -68,7 +74,7 @@ int main(int argc, char** argv) {
             (void)AguardarConferenciasDANFE();
             if (args.size() == 9 && args[8] == u"rodadas") {
                 // The program's rounds after it: the substitute printed and sent, its original settled.
-                TRodadasFiscaisPDV rodadas(t, args[7]);
+                TRodadasFiscaisPDV rodadas(t, QString());
                 for (int i = 0; i < 6; ++i)
                     rodadas.Rodada();
             }

@@ -27,6 +27,10 @@ struct TProgramaTeste {
     // with the configuration in `pastaConfig` when given (the program's folder).
     explicit TProgramaTeste(TBancoTeste banco, int terminal = 1, const QString& pastaConfig = {})
         : Banco(std::move(banco)), Config(Banco.Parametros(), terminal, pastaConfig) {}
+    // Over a database reached by these parameters (the loopback server's TCP
+    // text and password, say); `Banco` then names it only.
+    TProgramaTeste(const BancoDados::TParametrosConexao& banco, int terminal, const QString& pastaConfig)
+        : Banco(TBancoTeste::Existente(banco.Banco)), Config(banco, terminal, pastaConfig) {}
 
     explicit TProgramaTeste(bool comLoja = true, int terminal = 1) : Config(Banco.Parametros(), terminal) {
         if (!comLoja) return;

@@ -267,6 +267,49 @@ TEST(VendaRESTFiscalComposicao, DesfechosDoFechamentoFiscal) {
               QStringLiteral("CANCELADA"));
 }
 
+// The integrator cancels an order whose send's answer was lost while the
+// authority cannot be reached: nothing proves the NFC-e absent, so the sale
+// is not ended before sending (the authority holds it authorised) and the
+// call says to try again; with the authority back the same call finds it
+// authorised and cancels it there.
+TEST(VendaRESTFiscalComposicao, CancelamentoComASefazInacessivelNaoEncerraANotaAutorizada) {
+    TProgramaRESTFiscal p;
+    ASSERT_TRUE(p.IniciarComDia()) << p.T.Erros.join(u'\n').toStdString();
+    p.Sefaz.Programar(QStringLiteral("autorizacao"), {QStringLiteral("fechar")});
+    p.Sefaz.Comando(QStringLiteral("http500=1"));
+    TRespostaREST r = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda"),
+                               CorpoVendaFiscal(QStringLiteral("PED-INACESSIVEL")));
+    EXPECT_EQ(r.Status, 502) << r.Corpo.constData();
+    const auto venda = [&p] {
+        return p.Valor(QStringLiteral("select V.ESTADO || '/' || D.ESTADO from TB_PDV_VENDA V join "
+                                      "TB_PDV_FISCAL_PENDENCIA P on P.ID_VENDA = V.ID join TB_PDV_FISCAL_DOCUMENTO D "
+                                      "on D.ID_PENDENCIA = P.ID"));
+    };
+    ASSERT_EQ(venda(), QStringLiteral("CONCLUIDA/DESCONHECIDO"));
+    const QString chave = p.Valor(QStringLiteral("select CHAVE from TB_PDV_FISCAL_DOCUMENTO"));
+    ASSERT_EQ(p.Sefaz.Situacao(chave), QStringLiteral("100"));
+
+    r = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda/cancelar/PED-INACESSIVEL"));
+    EXPECT_NE(r.Status, 200) << r.Corpo.constData();
+    EXPECT_TRUE(r.Mensagem().startsWith(QStringLiteral("Aguarde"))) << r.Corpo.constData();
+    EXPECT_EQ(venda(), QStringLiteral("CONCLUIDA/DESCONHECIDO"));
+    EXPECT_EQ(p.Sefaz.Situacao(chave), QStringLiteral("100"));
+    EXPECT_EQ(p.Sefaz.Comando(QStringLiteral("requisicoes=inutilizacao")), QStringLiteral("OK 0"));
+
+    p.Sefaz.Comando(QStringLiteral("http500=0"));
+    QElapsedTimer relogio;
+    relogio.start();
+    do {
+        r = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda/cancelar/PED-INACESSIVEL"));
+        // The program's own fiscal queue may be querying that document this moment.
+        if (r.Status == 200 || !r.Mensagem().startsWith(QLatin1String("Aguarde"))) break;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+    } while (relogio.elapsed() < 60000);
+    EXPECT_EQ(r.Status, 200) << r.Corpo.constData();
+    EXPECT_EQ(venda(), QStringLiteral("CANCELADA/CANCELADO"));
+    EXPECT_EQ(p.Sefaz.Situacao(chave), QStringLiteral("101 110111"));
+}
+
 // A printer that takes the DANFE and never answers its status: the order is
 // delivered with its authorised NFC-e (the print is not a failed delivery),
 // and the print, which nothing proved, stays uncertain for the reprint.

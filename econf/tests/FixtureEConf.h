@@ -26,7 +26,8 @@ protected:
         Vender(QStringLiteral("VEC"));
         FConexao = std::make_shared<BancoDados::TConexao>(ParametrosBanco());
         FConexao->Abrir();
-        Kestro::Teste::ConfigurarComponenteRegularizacao(FNFe, Base(), TempoLimiteMs());
+        if (!ComponenteDoTerminal(FNFe))
+            Kestro::Teste::ConfigurarComponenteRegularizacao(FNFe, Base(), TempoLimiteMs());
     }
     // One more sale the simulator authorised (sale v, payments p + "P1" and p + "P2"); FDocumento, FChave and
     // FContexto become its own.
@@ -48,7 +49,8 @@ protected:
         PagarDinheiro(s, v, p + QStringLiteral("P1"), "30", 2);
         (void)s.Concluir(v, QStringLiteral("FIM-") + v, false);
         const Kestro::Teste::TNFCeAutorizadaTeste a = Kestro::Teste::EmitirVendaConcluida(
-            ParametrosBanco(), v, Base(), FSemente ? FSemente : FSemente = FNumero += 100);
+            ParametrosBanco(), v, Base(), FSemente ? FSemente : FSemente = FNumero += 100, pnAutorizada,
+            [this](TKacNFe& n) { return ComponenteDoTerminal(n); });
         FDocumento = a.Documento;
         FChave = a.Chave;
         FContexto = {

@@ -14,6 +14,7 @@
 #include "econf/PainelEConfFireDAC.h"
 #include "testsupport/database/ServidorFirebird.h"
 #include "testsupport/fiscal/ComponenteEventosTeste.h"
+#include "testsupport/fiscal/TerminalFiscalTeste.h"
 #include "testsupport/sale/store/BancoVendaTeste.h"
 
 using namespace Kestro;
@@ -24,7 +25,9 @@ int main(int argc, char** argv) {
     if (argc != 5 && argc != 6) return 2;
     auto conexao = Teste::ConexaoDoAjudante(argv[1]);
     TKacNFe nfe;
-    Teste::ConfigurarComponenteRegularizacao(nfe, QString::fromLocal8Bit(argv[2]), 60000);
+    // The fiscal terminal's row the test saved, else the simulator's address.
+    if (!Teste::ConfigurarComponenteDoAjudante(nfe, argv[1], PDV::Vendas::Teste::Terminal))
+        Teste::ConfigurarComponenteRegularizacao(nfe, QString::fromLocal8Bit(argv[2]), 60000);
     const TContextoOperacaoEConf contexto{QString::fromLocal8Bit(argv[4]), QStringLiteral("SP"), 2,
                                           PDV::Vendas::Teste::Terminal, PDV::Vendas::Teste::Operador};
     TOperacoesEnvioPainelEConf envio(conexao, {}, {}, QStringLiteral("Kestro 1.0"), &nfe, contexto);

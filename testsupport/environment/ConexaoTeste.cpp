@@ -9,6 +9,9 @@ TConexaoTeste::TConexaoTeste(const TModeloBanco& modelo)
 
 TConexaoTeste::TConexaoTeste(const TBancoTeste& banco) : Banco(banco), Config(Banco.Parametros()) {}
 
+TConexaoTeste::TConexaoTeste(const TBancoTeste& banco, const QString& pastaConfig)
+    : Banco(banco), Config(Banco.Parametros(), 7, pastaConfig) {}
+
 TAmbienteConexaoPDV TConexaoTeste::Ambiente() {
     TAmbienteConexaoPDV a;
     a.ConfigurarConexaoLocal = [this](Kestro::PDV::Configuracao::TConfigFile& c, const QString& motivo) {

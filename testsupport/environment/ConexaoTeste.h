@@ -27,6 +27,9 @@ struct TConexaoTeste {
 
     explicit TConexaoTeste(const TModeloBanco& modelo = ModeloEsquema());
     explicit TConexaoTeste(const TBancoTeste& banco);
+    // Over a database and the configuration folder (of terminal 7) another
+    // process of the test made: the key its secrets were saved with.
+    TConexaoTeste(const TBancoTeste& banco, const QString& pastaConfig);
 
     // The closures of the module, recording into the members above.
     Kestro::PDV::Infraestrutura::TAmbienteConexaoPDV Ambiente();

@@ -11,14 +11,22 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 
+#include "foundation/config/ConfigFile.h"
+#include "foundation/config/SegredosBanco.h"
+#include "foundation/database/Transacao.h"
+#include "nfce/emission/terminal/ConfiguracaoTerminalNFCe.h"
+#include "nfce/sefaz/nfe/KacNFe.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/certificates/CertificadosTeste.h"
+#include "testsupport/database/ServidorFirebird.h"
 #include "testsupport/sefaz_simulator/SimuladorSefaz.h"
 
 namespace Kestro::Teste {
@@ -27,6 +35,8 @@ namespace {
 
 // The system's bundle, as libcurl (and so the program) reads it.
 constexpr const char* BundleSistema = "/etc/ssl/certs/ca-certificates.crt";
+// Set once a process has its view: the helpers it starts (same folder) share it.
+constexpr const char* VariavelVista = "KESTRO_VISTA_PROGRAMA_PROPRIA";
 // Where this process mounts its own scratch space (a tmpfs private to its
 // namespace; the empty folder itself is shared by every such process).
 constexpr const char* PastaVistas = "/tmp/kestro-vista-propria";
@@ -50,6 +60,8 @@ TVistaPropria PrepararVista() {
     if (geteuid() != 0) return {"sem root para um namespace de montagem proprio"};
     const std::string pasta = PastaDoExecutavel();
     if (pasta.empty()) return {"pasta do executavel desconhecida"};
+    // A helper of a test that has its view works in that view, so the test sees what it writes.
+    if (const char* herdada = std::getenv(VariavelVista); herdada && pasta == herdada) return {};
     if (::unshare(CLONE_NEWNS) != 0) return {Erro("unshare(CLONE_NEWNS)")};
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return {Erro("mount --make-rprivate /")};
     if (::mkdir(PastaVistas, 0700) != 0 && errno != EEXIST) return {Erro("mkdir")};
@@ -64,6 +76,7 @@ TVistaPropria PrepararVista() {
     std::filesystem::copy_file(BundleSistema, copia, e);
     if (e) return {"copia das autoridades: " + e.message()};
     if (::mount(copia.c_str(), BundleSistema, nullptr, MS_BIND, nullptr) != 0) return {Erro("mount --bind")};
+    ::setenv(VariavelVista, pasta.c_str(), 1);
     return {};
 }
 
@@ -145,13 +158,25 @@ void PrepararPastaProgramaFiscal(TSimuladorSefaz& sefaz, const QString& uf) {
 
 void TornarTerminalFiscal(const QString& banco, int terminal, const QString& pastaConfig,
                           const TTerminalFiscalTeste& valores) {
+    BancoDados::TParametrosConexao p;
+    p.Banco = banco;
+    TornarTerminalFiscal(p, terminal, pastaConfig, valores);
+}
+
+void TornarTerminalFiscal(const BancoDados::TParametrosConexao& banco, int terminal, const QString& pastaConfig,
+                          const TTerminalFiscalTeste& valores) {
     const QString programa =
         QFileInfo(TSimuladorSefaz::Programa()).dir().filePath(QStringLiteral("kestro_central_terminal_fiscal"));
     QProcess ajudante;
     QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
     ambiente.remove(QStringLiteral("KESTRO_PONTO_FALHA"));
     ambiente.remove(QStringLiteral("KESTRO_PONTOS_FALHA_LISTA"));
-    ambiente.insert(QStringLiteral("KESTRO_CENTRAL_BANCO"), banco);
+    ambiente.insert(QStringLiteral("KESTRO_CENTRAL_BANCO"), banco.Banco);
+    // A database of the loopback server: its password as the helpers get it.
+    if (!banco.Senha.isEmpty()) {
+        const QString senha = SenhaParaAjudante(banco);
+        ambiente.insert(senha.section(u'=', 0, 0), senha.section(u'=', 1));
+    }
     ambiente.insert(QStringLiteral("KESTRO_CENTRAL_TERMINAL"), QString::number(terminal));
     ambiente.insert(QStringLiteral("KESTRO_CENTRAL_PASTA_CONFIG"), pastaConfig);
     ambiente.insert(QStringLiteral("KESTRO_CENTRAL_UF"), valores.UF);
@@ -171,6 +196,45 @@ void TornarTerminalFiscal(const QString& banco, int terminal, const QString& pas
     const QByteArray saida = ajudante.readAll();
     if (!terminou || ajudante.exitStatus() != QProcess::NormalExit || ajudante.exitCode() != 0)
         throw std::runtime_error("a central de configuracoes nao tornou o terminal fiscal:\n" + saida.toStdString());
+}
+
+void ConfigurarComponenteDoTerminal(PDV::Fiscal::TKacNFe& nfe, const BancoDados::TParametrosConexao& banco,
+                                    int terminal, const QString& pastaConfig) {
+    using namespace PDV::Fiscal;
+    BancoDados::TConexao conexao(banco);
+    conexao.Abrir();
+    const auto linha = [&conexao](const QString& sql,
+                                  BancoDados::TListaParametros parametros = {}) -> std::optional<TLeitorColuna> {
+        BancoDados::TTransacao tx = conexao.IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
+        std::optional<BancoDados::TRegistro> r = tx.ConsultarRegistro(sql, std::move(parametros));
+        tx.Desfazer();
+        if (!r) return std::nullopt;
+        return LeitorDoRegistro(*r);
+    };
+    PDV::Configuracao::TConfigFile config(pastaConfig + QStringLiteral("/config.ini"), pastaConfig);
+    TDependenciasConfiguracaoTerminalNFCe d;
+    d.AbrirEmpresa = [&] { return linha(QStringLiteral("select * from TB_EMPRESA where ID_EMPRESA = 1")); };
+    d.AbrirConfiguracao = [&] {
+        return linha(QStringLiteral("select * from TB_ECF_CONFIGURACAO where ID_CONFIGURACAO = :T"),
+                     {{QStringLiteral("T"), terminal}});
+    };
+    d.ConsultarIBPT = [&] { return linha(QStringLiteral("select first 1 CHAVE, FONTE from TB_IBPT_TABELA")); };
+    d.ConsultarWebservice = [] { return TOpcoesWebserviceNFCe{}; };
+    d.AbrirSegredo = [&config](const QString& coluna, const QString& gravado) {
+        return PDV::Configuracao::TSegredosBanco(config.Credenciais()).Abrir(coluna, gravado);
+    };
+    const QDir programa(PastaPrograma());
+    ConfigurarTerminalNFCe(nfe, NovaPastaTemporaria(QStringLiteral("nfce-documentos")),
+                           NovaPastaTemporaria(QStringLiteral("nfce-temporarios")),
+                           programa.filePath(QStringLiteral("SCHEMAS")), d, false);
+    nfe.Configuracoes().Certificados().SetPastaPFX(programa.filePath(QStringLiteral("CERTIFICADOS")));
+}
+
+bool ConfigurarComponenteDoAjudante(PDV::Fiscal::TKacNFe& nfe, const char* banco, int terminal) {
+    const QString pasta = qEnvironmentVariable(VariavelTerminalFiscal);
+    if (pasta.isEmpty()) return false;
+    ConfigurarComponenteDoTerminal(nfe, ParametrosDoAjudante(banco), terminal, pasta);
+    return true;
 }
 
 } // namespace Kestro::Teste

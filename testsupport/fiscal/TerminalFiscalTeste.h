@@ -20,6 +20,10 @@
 
 #include "foundation/database/Conexao.h"
 
+namespace Kestro::PDV::Fiscal {
+class TKacNFe;
+} // namespace Kestro::PDV::Fiscal
+
 namespace Kestro::Teste {
 
 class TSimuladorSefaz;
@@ -57,5 +61,25 @@ void PrepararPastaProgramaFiscal(TSimuladorSefaz& sefaz, const QString& uf = QSt
 // std::runtime_error with the helper's output when the save did not happen.
 void TornarTerminalFiscal(const QString& banco, int terminal, const QString& pastaConfig,
                           const TTerminalFiscalTeste& valores = {});
+// The same over a database of the loopback server (its TCP text and
+// password; the helper gets the password in its environment), which the
+// caller's connections may keep open meanwhile.
+void TornarTerminalFiscal(const BancoDados::TParametrosConexao& banco, int terminal, const QString& pastaConfig,
+                          const TTerminalFiscalTeste& valores = {});
+
+// For a road below the composition, which cannot run the program's own set-up:
+// `nfe` configured from the row the settings centre saved, as the program
+// configures its components (ConfigurarTerminalNFCe over the company and
+// terminal rows, the secrets opened with the key of `pastaConfig`, the
+// schemas and the CERTIFICADOS folder beside the program, its service table).
+void ConfigurarComponenteDoTerminal(PDV::Fiscal::TKacNFe& nfe, const BancoDados::TParametrosConexao& banco,
+                                    int terminal, const QString& pastaConfig);
+// Such a road's helper: the test names the terminal's configuration folder
+// in this variable of the helper's environment.
+inline constexpr const char* VariavelTerminalFiscal = "KESTRO_TESTE_TERMINAL_FISCAL";
+// In that helper: `nfe` configured from terminal `terminal`'s row of the
+// database the helper got (`banco`, as ParametrosDoAjudante reads it); false
+// when the test made no fiscal terminal (the helper configures it as before).
+bool ConfigurarComponenteDoAjudante(PDV::Fiscal::TKacNFe& nfe, const char* banco, int terminal);
 
 } // namespace Kestro::Teste

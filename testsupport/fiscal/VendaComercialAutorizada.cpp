@@ -17,13 +17,15 @@ using namespace PDV;
 
 TNFCeAutorizadaTeste EmitirVendaConcluida(const BancoDados::TParametrosConexao& banco, const QString& venda,
                                           const QString& urlBase, int ultimoNumero,
-                                          Fiscal::TSituacaoProcessamentoNFCe esperada) {
+                                          Fiscal::TSituacaoProcessamentoNFCe esperada,
+                                          const std::function<bool(Fiscal::TKacNFe&)>& doTerminal) {
     auto conexao = std::make_shared<BancoDados::TConexao>(banco);
     conexao->Abrir();
     auto servico = std::make_shared<Vendas::TServicoVendas>(std::make_shared<Vendas::TArmazenamentoVendaFireDAC>(
         conexao, Vendas::TValidarNovaVenda{}, nullptr, Vendas::Teste::CadeiaProjecao(true)));
     Fiscal::TKacNFe nfe;
-    ConfigurarComponenteNFCeTeste(nfe, urlBase, 5000, Fiscal::NFe::tzPCN, PastaSchemas());
+    if (!doTerminal || !doTerminal(nfe))
+        ConfigurarComponenteNFCeTeste(nfe, urlBase, 5000, Fiscal::NFe::tzPCN, PastaSchemas());
     Fiscal::TEmissaoVendaFireDAC emissao(
         conexao, servico, std::make_shared<Fiscal::TGatewayKacNFe>(&nfe, Fiscal::DadosEmissaoDoDocumento),
         [ultimoNumero] {

@@ -4,9 +4,14 @@
 // store, sale service and NF-e component of its own over the same database),
 // as the cancellation finds it.
 #include <QString>
+#include <functional>
 
 #include "foundation/database/Conexao.h"
 #include "nfce/queue/ProcessarNFCe.h"
+
+namespace Kestro::PDV::Fiscal {
+class TKacNFe;
+} // namespace Kestro::PDV::Fiscal
 
 namespace Kestro::Teste {
 
@@ -19,8 +24,11 @@ struct TNFCeAutorizadaTeste {
 // numbering starts after `ultimoNumero` (the simulator remembers every
 // number it saw). The issuer is EmitenteNFCeTeste (SP, homologation).
 // `esperada` is the outcome the emission must give (the simulator may be told to refuse).
+// `doTerminal`, when given, configures the component instead (from a fiscal
+// terminal's row, MundoVendaSefaz.h) when it answers true.
 TNFCeAutorizadaTeste EmitirVendaConcluida(const BancoDados::TParametrosConexao& banco, const QString& venda,
                                           const QString& urlBase, int ultimoNumero,
-                                          PDV::Fiscal::TSituacaoProcessamentoNFCe esperada = PDV::Fiscal::pnAutorizada);
+                                          PDV::Fiscal::TSituacaoProcessamentoNFCe esperada = PDV::Fiscal::pnAutorizada,
+                                          const std::function<bool(PDV::Fiscal::TKacNFe&)>& doTerminal = {});
 
 } // namespace Kestro::Teste

@@ -16,6 +16,7 @@
 #include "testsupport/database/ServidorFirebird.h"
 #include "testsupport/fiscal/BancoFiscalTeste.h"
 #include "testsupport/fiscal/ComponenteEventosTeste.h"
+#include "testsupport/fiscal/TerminalFiscalTeste.h"
 
 using namespace Kestro;
 using namespace Kestro::PDV;
@@ -26,7 +27,9 @@ int main(int argc, char** argv) {
     if (argc != 5) return 2;
     auto conexao = Teste::ConexaoDoAjudante(argv[1]);
     Fiscal::TKacNFe nfe;
-    Teste::ConfigurarComponenteRegularizacao(nfe, QString::fromLocal8Bit(argv[2]), 60000);
+    // The fiscal terminal's row the test saved, else the simulator's address.
+    if (!Teste::ConfigurarComponenteDoAjudante(nfe, argv[1], Teste::TerminalFiscalTeste))
+        Teste::ConfigurarComponenteRegularizacao(nfe, QString::fromLocal8Bit(argv[2]), 60000);
 
     auto documento = std::make_shared<Fiscal::TLeitorDocumentoHistoricoKac>();
     auto leitorConsulta = std::make_shared<Fiscal::TLeitorConsultaHistoricaKac>();

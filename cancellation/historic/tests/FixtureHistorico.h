@@ -47,7 +47,8 @@ protected:
         FBanco = TBancoTeste::Novo(ModeloEsquema());
         FDados = std::make_unique<TBancoFiscalTeste>(ParametrosBanco());
         FConexao = FDados->NovaConexao();
-        ConfigurarComponenteRegularizacao(FNFe, Base(), 3000);
+        PrepararTerminal();
+        if (!ComponenteDoTerminal(FNFe)) ConfigurarComponenteRegularizacao(FNFe, Base(), 3000);
         FLeitorDocumento = std::make_shared<TLeitorDocumentoHistoricoKac>();
         FLeitorConsulta = std::make_shared<TLeitorConsultaHistoricaKac>();
         FValidador = std::make_shared<TValidadorPedidoCancelamentoNFCe>();
@@ -62,6 +63,11 @@ protected:
                                                                         FValidador, FLeitorRetorno);
         FOrigens = std::make_shared<TOrigensFinanceirasHistoricasFireDAC>(FConexao, FLeitorDocumento);
     }
+
+    // Before the component: a crash-point world makes the terminal fiscal here (MundoVendaSefaz.h).
+    virtual void PrepararTerminal() {}
+    // `FNFe` from the terminal's row when a world made it fiscal; false otherwise.
+    virtual bool ComponenteDoTerminal(Fiscal::TKacNFe&) { return false; }
 
     // The simulator's address without its service path.
     static QString Base() { return FSefaz->Url().left(FSefaz->Url().lastIndexOf(u'/') + 1); }

@@ -20,6 +20,7 @@
 #include "testsupport/database/ServidorFirebird.h"
 #include "testsupport/fiscal/BancoFiscalTeste.h"
 #include "testsupport/fiscal/ComponenteEventosTeste.h"
+#include "testsupport/fiscal/TerminalFiscalTeste.h"
 #include "testsupport/sale/store/BancoVendaTeste.h"
 
 using namespace Kestro;
@@ -40,7 +41,9 @@ int main(int argc, char** argv) {
         Vendas::Teste::CadeiaProjecao(true));
     Vendas::TServicoVendas vendas(loja);
     Fiscal::TKacNFe nfe;
-    Teste::ConfigurarComponenteRegularizacao(nfe, QString::fromLocal8Bit(argv[2]), 60000);
+    // The fiscal terminal's row the test saved, else the simulator's address.
+    if (!Teste::ConfigurarComponenteDoAjudante(nfe, argv[1], Vendas::Teste::Terminal))
+        Teste::ConfigurarComponenteRegularizacao(nfe, QString::fromLocal8Bit(argv[2]), 60000);
     auto gateway = std::make_shared<Fiscal::TGatewayCancelamentoNFCeKac>(&nfe);
     Cancelamento::TCoordenadorCancelamentoVenda coordenador(
         &vendas, registro, gateway, gateway, leitor,

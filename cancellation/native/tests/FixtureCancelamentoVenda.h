@@ -31,7 +31,7 @@ protected:
         FixtureVendaSefaz::SetUp();
         // Concluded now: the NFC-e is emitted now.
         FAgora = QDateTime::currentDateTime().addSecs(-60);
-        Kestro::Teste::ConfigurarComponenteRegularizacao(FNFe, Base(), 3000);
+        if (!ComponenteDoTerminal(FNFe)) Kestro::Teste::ConfigurarComponenteRegularizacao(FNFe, Base(), 3000);
         FRegistro = std::make_shared<Fiscal::TRegistroCancelamentoNFCeFireDAC>(
             NovaLoja().Conexao, std::make_shared<Fiscal::TValidadorPedidoCancelamentoNFCe>());
         FLeitor = std::make_shared<Fiscal::TLeitorRetornoCancelamentoNFCeKac>();
@@ -60,7 +60,9 @@ protected:
         }
         (void)s.Concluir(venda, QStringLiteral("FIM-") + venda, false);
         FNumero += 100;
-        FDocumento = Kestro::Teste::EmitirVendaConcluida(ParametrosBanco(), venda, Base(), FNumero);
+        FDocumento =
+            Kestro::Teste::EmitirVendaConcluida(ParametrosBanco(), venda, Base(), FNumero, Fiscal::pnAutorizada,
+                                                [this](Fiscal::TKacNFe& n) { return ComponenteDoTerminal(n); });
         return FRegistro
             ->SolicitarPorVenda(
                 venda, Fiscal::TSolicitacaoCancelamentoNFCe::ParaVenda(QUuid::createUuid(), Vendas::Teste::Terminal,

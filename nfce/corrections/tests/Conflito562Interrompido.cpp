@@ -14,6 +14,7 @@
 #include "testsupport/TesteUtil.h"
 #include "testsupport/database/ServidorFirebird.h"
 #include "testsupport/fiscal/ComponenteNFCeTeste.h"
+#include "testsupport/fiscal/TerminalFiscalTeste.h"
 #include "testsupport/sale/store/BancoVendaTeste.h"
 
 using namespace Kestro;
@@ -24,8 +25,10 @@ int main(int argc, char** argv) {
     if (argc != 5) return 2;
     auto conexao = Teste::ConexaoDoAjudante(argv[1]);
     Fiscal::TKacNFe componente;
-    Teste::ConfigurarComponenteNFCeTeste(componente, QString::fromLocal8Bit(argv[2]), 3000, Fiscal::NFe::tzPCN,
-                                         Teste::PastaSchemas());
+    // The fiscal terminal's row the test saved, else the simulator's address.
+    if (!Teste::ConfigurarComponenteDoAjudante(componente, argv[1], Vendas::Teste::Terminal))
+        Teste::ConfigurarComponenteNFCeTeste(componente, QString::fromLocal8Bit(argv[2]), 3000, Fiscal::NFe::tzPCN,
+                                             Teste::PastaSchemas());
     componente.Configuracoes().Arquivos().PathNFe = QString::fromLocal8Bit(argv[3]);
     std::printf("INICIO\n");
     std::fflush(stdout);

@@ -13,6 +13,7 @@
 #include "foundation/core/Excecao.h"
 #include "nfce/corrections/tests/CorrecaoTotaisTeste.h"
 #include "testsupport/database/ServidorFirebird.h"
+#include "testsupport/fiscal/TerminalFiscalTeste.h"
 
 using namespace Kestro;
 using namespace Kestro::PDV;
@@ -22,7 +23,9 @@ int main(int argc, char** argv) {
     if (argc != 6)
         return 2;
     auto conexao = Teste::ConexaoDoAjudante(argv[1]);
-    Fiscal::Teste::TCorrecaoTotaisOperador correcao(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    Fiscal::Teste::TCorrecaoTotaisOperador correcao(
+        QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+        [&](Fiscal::TKacNFe& n) { return Teste::ConfigurarComponenteDoAjudante(n, argv[1], Vendas::Teste::Terminal); });
     std::printf("INICIO\n");
     std::fflush(stdout);
     try {

@@ -154,7 +154,8 @@ public:
     }
     // "Resolver pendencia" at the maintenance screen: "Recalcular totais", the reason typed, the supervisor.
     void CorrigirDeNovo() {
-        TCorrecaoTotaisOperador correcao(Base(), FComponente.Configuracoes().Arquivos().PathNFe);
+        TCorrecaoTotaisOperador correcao(Base(), FComponente.Configuracoes().Arquivos().PathNFe,
+                                         [this](TKacNFe& n) { return ComponenteDoTerminal(n); });
         const Correcoes::TResultadoCorrecaoTotaisNFCe r = correcao.Corrigir(FLoja.Conexao, FVenda, FDocumento);
         if (r.Situacao != Correcoes::ctCorrigida && r.Situacao != Correcoes::ctAutorizada)
             throw Kestro::Exception(r.Mensagem);

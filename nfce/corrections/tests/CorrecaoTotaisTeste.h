@@ -5,6 +5,7 @@
 // corrected XML recalculated from the sale's items on an NF-e component of
 // its own pointed at the SEFAZ simulator.
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "nfce/corrections/CorrecaoTotaisNFCeFireDAC.h"
@@ -24,9 +25,14 @@ inline const QString MotivoCorrecaoTotais = QStringLiteral("Total do XML diverge
 
 class TCorrecaoTotaisOperador {
 public:
-    // `url`: the simulator's address without its service path.
-    TCorrecaoTotaisOperador(const QString& url, const QString& pastaDocumentos) {
-        Kestro::Teste::ConfigurarComponenteNFCeTeste(FComponente, url, 3000, NFe::tzPCN, Kestro::Teste::PastaSchemas());
+    // `url`: the simulator's address without its service path; `doTerminal`,
+    // when given, configures the component instead (a fiscal terminal's row)
+    // when it answers true.
+    TCorrecaoTotaisOperador(const QString& url, const QString& pastaDocumentos,
+                            const std::function<bool(TKacNFe&)>& doTerminal = {}) {
+        if (!doTerminal || !doTerminal(FComponente))
+            Kestro::Teste::ConfigurarComponenteNFCeTeste(FComponente, url, 3000, NFe::tzPCN,
+                                                         Kestro::Teste::PastaSchemas());
         FComponente.Configuracoes().Arquivos().PathNFe = pastaDocumentos;
         FGateway = std::make_shared<TGatewayKacNFe>(&FComponente, DadosEmissaoDoDocumento);
     }

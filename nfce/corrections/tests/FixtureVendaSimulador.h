@@ -26,8 +26,9 @@ class FixtureVendaSimulador : public Kestro::Teste::FixtureVendaSefaz {
 protected:
     void SetUp() override {
         FixtureVendaSefaz::SetUp();
-        Kestro::Teste::ConfigurarComponenteNFCeTeste(FComponente, Base(), 3000, NFe::tzPCN,
-                                                     Kestro::Teste::PastaSchemas());
+        if (!ComponenteDoTerminal(FComponente))
+            Kestro::Teste::ConfigurarComponenteNFCeTeste(FComponente, Base(), 3000, NFe::tzPCN,
+                                                         Kestro::Teste::PastaSchemas());
         FComponente.Configuracoes().Arquivos().PathNFe = Kestro::Teste::NovaPastaTemporaria("nfe-correcao");
         FGateway = std::make_shared<TGatewayKacNFe>(&FComponente, DadosEmissaoDoDocumento);
         // The simulator remembers every number it saw: each test starts further on.
