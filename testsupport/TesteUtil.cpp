@@ -189,6 +189,8 @@ bool RodarEmCadaFusoDoComputador(int esperaMs) {
         QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
         ambiente.insert(QStringLiteral("TZ"), QString::fromLatin1(zona));
         ambiente.insert(QString::fromLatin1(VariavelFusoDoFilho), QString::fromLatin1(zona));
+        // Each zone lays out its program folder for its own simulator, side by side with the others.
+        ambiente.remove(QString::fromLatin1(VariavelVistaPrograma));
         filho->setProcessEnvironment(ambiente);
         filho->setProcessChannelMode(QProcess::MergedChannels);
         filho->start(QCoreApplication::applicationFilePath(),

@@ -77,8 +77,12 @@ private:
 // ZonasDoComputador (TZ in its environment from the start, as a machine set
 // to it), each with its own database, reports each child that fails and
 // returns true (the test ends there); in a child it returns false and the
-// test goes on, ZonaDoFilho() naming the child's zone.
+// test goes on, ZonaDoFilho() naming the child's zone. The children run at
+// once, each in a program folder of its own (never the test's own view).
 bool RodarEmCadaFusoDoComputador(int esperaMs = 240000);
+// Set in a process that has its own view of the program's folder (the fiscal
+// terminal's fixture): the helpers it starts share that view.
+inline constexpr char VariavelVistaPrograma[] = "KESTRO_VISTA_PROGRAMA_PROPRIA";
 // The zone of this child of RodarEmCadaFusoDoComputador; empty elsewhere.
 QString ZonaDoFilho();
 

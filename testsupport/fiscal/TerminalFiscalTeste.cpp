@@ -36,7 +36,7 @@ namespace {
 // The system's bundle, as libcurl (and so the program) reads it.
 constexpr const char* BundleSistema = "/etc/ssl/certs/ca-certificates.crt";
 // Set once a process has its view: the helpers it starts (same folder) share it.
-constexpr const char* VariavelVista = "KESTRO_VISTA_PROGRAMA_PROPRIA";
+constexpr const char* VariavelVista = VariavelVistaPrograma;
 // Where this process mounts its own scratch space (a tmpfs private to its
 // namespace; the empty folder itself is shared by every such process).
 constexpr const char* PastaVistas = "/tmp/kestro-vista-propria";
