@@ -759,6 +759,10 @@ public:
 
     // What the integrator's repeat of the order says.
     QString Estado() override {
+        // A cancellation asked and never answered 200 (its call cut off) is repeated, as the route asks.
+        if (const QString guardada = Kestro::Teste::LerTexto(ArquivoCancelamento());
+            !guardada.isEmpty() && guardada.section(u'\n', 0, 0) != u"200")
+            return QStringLiteral("rest.cancelamento_sem_resposta");
         if (FRepetida.Status == 200) return {};
         const QString estado = FRepetida.Json().value(QStringLiteral("estado")).toString();
         if (FRepetida.Status == 409 && estado == u"CANCELADA") return {};
@@ -769,6 +773,8 @@ public:
     // while the program's queue is busy with that document.
     // Its last answer is kept in the world's folder for whichever process judges it.
     void Cancelar() {
+        // Asked, no answer yet: what a call cut off leaves.
+        Kestro::Teste::GravarTexto(ArquivoCancelamento(), QStringLiteral("0\n"));
         QElapsedTimer relogio;
         relogio.start();
         do {
@@ -918,6 +924,12 @@ const std::vector<TSaidaEstado<TMundoPedidoREST>>& SaidasPedidoREST() {
          QStringLiteral("POST /api/venda/cancelar/<pedido> (sistema integrador)"),
          QStringLiteral("o token do integrador"), [](TMundoPedidoREST& m) { m.Cancelar(); },
          QStringLiteral("pedido cancelado: a venda cancelada, sua NFC-e cancelada na SEFAZ ou nunca recebida"),
+         [](TMundoPedidoREST& m) { return m.ConferirCancelamentoDoIntegrador(); }},
+        {QStringLiteral("rest.cancelamento_sem_resposta"),
+         QStringLiteral("POST /api/venda/cancelar/<pedido> outra vez (sistema integrador)"),
+         QStringLiteral("o token do integrador"), [](TMundoPedidoREST& m) { m.Cancelar(); },
+         QStringLiteral("pedido cancelado: a venda cancelada, sua NFC-e cancelada na SEFAZ ou nunca recebida e seu "
+                        "numero inutilizado"),
          [](TMundoPedidoREST& m) { return m.ConferirCancelamentoDoIntegrador(); }},
     };
     return saidas;
