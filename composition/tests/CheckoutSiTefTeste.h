@@ -186,6 +186,9 @@ struct TCheckoutSiTefPDV {
     std::unique_ptr<Kestro::Teste::TBancoFiscalTeste> Dados;
     Kestro::Teste::TBancoTeste Banco;
     const QString FUrlSefaz; // another process's authority (empty: Sefaz)
+    // Another process's receipt printer (empty: Impressora): what a way out
+    // prints there is what that process reads back.
+    const QString FPortaImpressora;
 
     explicit TCheckoutSiTefPDV(Kestro::Teste::TOpcoesSimulador sefaz = {}) : Sefaz(std::move(sefaz)) {
         // A printer that answers its status, as the DANFE's proof reads it.
@@ -213,9 +216,10 @@ struct TCheckoutSiTefPDV {
     QString PastaFiscal;
 
     // Another process's checkout taken over (its DescricaoCheckout): nothing
-    // prepared, its database, SiTef folders, authority and fiscal folder; a printer of its own.
+    // prepared, its database, SiTef folders, authority, receipt printer and fiscal folder.
     explicit TCheckoutSiTefPDV(const QJsonObject& descricao)
         : FUrlSefaz(descricao.value(QStringLiteral("sefaz")).toString()),
+          FPortaImpressora(descricao.value(QStringLiteral("impressora")).toString()),
           PastaFiscal(descricao.value(QStringLiteral("pastaFiscal")).toString()) {
         Impressao::Teste::ResponderEpsonPronta(Impressora);
         CliSiTef.Retomar(descricao.value(QStringLiteral("clisitef")).toObject());
@@ -226,13 +230,16 @@ struct TCheckoutSiTefPDV {
         return {{QStringLiteral("banco"), Banco.Caminho()},
                 {QStringLiteral("clisitef"), CliSiTef.Descricao()},
                 {QStringLiteral("sefaz"), UrlDoSefaz()},
+                {QStringLiteral("impressora"), PortaImpressora()},
                 {QStringLiteral("pastaFiscal"), PastaFiscal}};
     }
     // The authority this checkout's module talks to.
     QString UrlDoSefaz() { return FUrlSefaz.isEmpty() ? UrlSefaz(Sefaz) : FUrlSefaz; }
+    // The receipt printer this checkout's module prints to.
+    QString PortaImpressora() const { return FPortaImpressora.isEmpty() ? Impressora.Porta() : FPortaImpressora; }
 
     void Ligar() {
-        LigarModuloSiTef(*T, Impressora.Porta());
+        LigarModuloSiTef(*T, PortaImpressora());
         if (PastaFiscal.isEmpty()) LigarNFCeNoSimulador(*T, UrlDoSefaz());
     }
 

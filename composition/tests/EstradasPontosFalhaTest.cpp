@@ -16,15 +16,16 @@
 #include "composition/AgendadorFiscalPDV.h"
 #include "composition/tests/CheckoutSiTefTeste.h"
 #include "composition/tests/ProgramaRESTFiscalTeste.h"
+#include "nfce/printing/ImpressaoNFCeFireDAC.h"
 #include "nfce/queue/EstadoEmissaoSegundoPlano.h"
 #include "nfce/queue/FilaFiscal.h"
-#include "nfce/printing/ImpressaoNFCeFireDAC.h"
 #include "nfce/regularization/ProcessarCancelamento.h"
 #include "payments/tef/ComprovantesSiTef.h"
 #include "payments/tef/RecuperacaoSiTef.h"
 #include "payments/tef/RespostaSiTef.h"
 #include "sale/VendaJSON.h"
 #include "testsupport/EstradaPontosFalha.h"
+#include "testsupport/environment/AmbienteTeste.h"
 
 using namespace Kestro;
 using namespace Kestro::PDV;
@@ -307,6 +308,24 @@ public:
                              TEstadoPagamento::epAprovado, QString(), QString());
         Soltar();
     }
+    // Another process's world, taken over to take a way out there: its
+    // printer is that process's, so what the way out prints is read there.
+    explicit TMundoVendaNFCe(const QJsonObject& descricao)
+        : TCheckoutSiTefPDV(descricao), FRodadasNoAjudante(false),
+          FProcessoNovo(descricao.value(QStringLiteral("processoNovo")).toBool()) {}
+
+    QJsonObject Descricao() override {
+        QJsonObject d = DescricaoCheckout();
+        d.insert(QStringLiteral("processoNovo"), FProcessoNovo);
+        return d;
+    }
+    // The printers' DANFE counted before another process takes the way out,
+    // which a reprint is judged against.
+    void SoltarMundo() override {
+        FRodadas.reset();
+        if (T) FDANFEsAntes = DANFEsImpressos();
+        Soltar();
+    }
 
     TExecucaoArmada Percorrer(const QString& ponto) override {
         QStringList argumentos{Banco.Caminho(),
@@ -382,11 +401,16 @@ public:
     }
 
     // The operator, told to look at the paper, reprints the DANFE from the NFC-e maintenance.
+    // The request is noted (in the world's folder, read by whichever process
+    // judges it) before the print: a reprint cut off may still have printed.
     void ReimprimirDANFE() {
         FDANFEsAntes = DANFEsImpressos();
+        QFile pedidas(ArquivoReimpressoes());
+        if (!pedidas.open(QIODevice::Append) || pedidas.write("1\n") != 2 || !pedidas.flush())
+            throw Kestro::Exception(QStringLiteral("a reimpressao pedida nao foi anotada"));
+        pedidas.close();
         T->PDV->ImprimirNFCeComercial(Venda, true);
         (void)AguardarConferenciasDANFE();
-        ++FReimpressoes;
     }
 
     // The reprint taken: one more DANFE of the authorised document came out
@@ -508,7 +532,7 @@ private:
         QStringList argumentos{Banco.Caminho(),
                                CliSiTef.PastaBiblioteca,
                                CliSiTef.PastaTrabalho,
-                               Impressora.Porta(),
+                               PortaImpressora(),
                                Venda,
                                QStringLiteral("retomar"),
                                PastaFiscal};
@@ -540,10 +564,8 @@ private:
             // An offline DANFE comes out in two copies, the consumer's and the shop's.
             const int vias = r.Inteiro(2) == Fiscal::TipoEmissaoOffline ? 2 : 1;
             const int vezes = QRCodesComChave(impresso, chave) / vias;
-            if (vezes > 1 + FReimpressoes)
-                f << QStringLiteral("DANFE impresso %1 vezes, %2 reimpressao(oes) pedida(s)")
-                         .arg(vezes)
-                         .arg(FReimpressoes);
+            if (const int pedidas = Reimpressoes(); vezes > 1 + pedidas)
+                f << QStringLiteral("DANFE impresso %1 vezes, %2 reimpressao(oes) pedida(s)").arg(vezes).arg(pedidas);
             if (r.Texto(1).trimmed() == u"CONFIRMADA" && vezes == 0)
                 f << QStringLiteral("DANFE confirmado sem impressao");
         }
@@ -607,7 +629,13 @@ private:
     QString DaVenda(const QString& sql) { return Dados->Valor(sql, {{"V", Venda}}).ComoTexto(); }
     const bool FRodadasNoAjudante;
     const bool FProcessoNovo;
-    int FReimpressoes = 0, FDANFEsAntes = 0;
+    int FDANFEsAntes = 0;
+    QString ArquivoReimpressoes() const { return CliSiTef.Pasta + QStringLiteral("/reimpressoes"); }
+    // The reprints a person asked for, in whichever process.
+    int Reimpressoes() const {
+        QFile pedidas(ArquivoReimpressoes());
+        return pedidas.open(QIODevice::ReadOnly) ? static_cast<int>(pedidas.readAll().count('\n')) : 0;
+    }
     std::unique_ptr<TRodadasFiscaisPDV> FRodadas;
 
     QString Pendencia() {
@@ -626,6 +654,10 @@ std::vector<TSaidaEstado<TMundoVendaNFCe>> SaidasVendaNFCe() {
              [](TMundoVendaNFCe& m) { return m.ConferirReimpressao(); }}};
 }
 
+std::unique_ptr<TMundoVendaNFCe> RetomarVendaNFCe(const QJsonObject& descricao) {
+    return std::make_unique<TMundoVendaNFCe>(descricao);
+}
+
 // ---- The integrating system's order (POST "/api/venda") -------------------
 
 // The program serving the REST service over the demonstration shop moved to
@@ -635,6 +667,29 @@ public:
     const QString Pedido = QStringLiteral("PED-ESTRADA");
 
     TMundoPedidoREST() = default;
+    // Another process's world, taken over to take a way out there: the
+    // program runs in this process over that one's database, folder and
+    // port, its queue at that one's authority (the folder names it); the
+    // authority's records are read there.
+    explicit TMundoPedidoREST(const QJsonObject& descricao)
+        : FSefazAlheia(std::make_unique<Kestro::Teste::TSimuladorSefaz>()),
+          P(Kestro::Teste::TBancoTeste::Existente(descricao.value(QStringLiteral("banco")).toString(),
+                                                  Kestro::Teste::ModeloEsquema().ConjuntoCaracteres),
+            1, descricao.value(QStringLiteral("config")).toString(), *FSefazAlheia, QStringLiteral("SC")),
+          FPasta(descricao.value(QStringLiteral("pasta")).toString()),
+          FCancelamentoPedido(descricao.value(QStringLiteral("cancelamentoPedido")).toBool()) {
+        P.Porta = descricao.value(QStringLiteral("porta")).toInt();
+    }
+
+    QJsonObject Descricao() override {
+        return {{QStringLiteral("banco"), P.T.Banco.Caminho()},
+                {QStringLiteral("config"), P.T.Config.Pasta},
+                {QStringLiteral("porta"), P.Porta},
+                {QStringLiteral("pasta"), FPasta},
+                {QStringLiteral("cancelamentoPedido"), FCancelamentoPedido}};
+    }
+    // The program stopped: its database, its port and its single-instance guard free for the other process.
+    void SoltarMundo() override { P.Programa.reset(); }
 
     // The helper program with the integrator's calls made once it is ready.
     TExecucaoArmada Percorrer(const QString& ponto) override {
@@ -704,6 +759,10 @@ public:
 
     // What the integrator's repeat of the order says.
     QString Estado() override {
+        // A cancellation asked and never answered 200 (its call cut off) is repeated, as the route asks.
+        if (const QString guardada = Kestro::Teste::LerTexto(ArquivoCancelamento());
+            !guardada.isEmpty() && guardada.section(u'\n', 0, 0) != u"200")
+            return QStringLiteral("rest.cancelamento_sem_resposta");
         if (FRepetida.Status == 200) return {};
         const QString estado = FRepetida.Json().value(QStringLiteral("estado")).toString();
         if (FRepetida.Status == 409 && estado == u"CANCELADA") return {};
@@ -712,7 +771,10 @@ public:
 
     // The integrator's cancellation of the order (its own route), repeated
     // while the program's queue is busy with that document.
+    // Its last answer is kept in the world's folder for whichever process judges it.
     void Cancelar() {
+        // Asked, no answer yet: what a call cut off leaves.
+        Kestro::Teste::GravarTexto(ArquivoCancelamento(), QStringLiteral("0\n"));
         QElapsedTimer relogio;
         relogio.start();
         do {
@@ -720,6 +782,15 @@ public:
             if (FCancelamento.Status == 200 || !FCancelamento.Mensagem().startsWith(QLatin1String("Aguarde"))) break;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
         } while (relogio.elapsed() < 60000);
+        Kestro::Teste::GravarTexto(ArquivoCancelamento(), QString::number(FCancelamento.Status) + u'\n' +
+                                                              QString::fromUtf8(FCancelamento.Corpo));
+    }
+
+    // The integrator's cancellation, as its last answer was kept, taken.
+    QStringList ConferirCancelamentoDoIntegrador() {
+        const QString guardada = Kestro::Teste::LerTexto(ArquivoCancelamento());
+        FCancelamento = {guardada.section(u'\n', 0, 0).toInt(), guardada.section(u'\n', 1).toUtf8(), {}};
+        return ConferirCancelamento();
     }
 
     // The integrator's cancellation taken: answered 200, the sale cancelled,
@@ -830,11 +901,22 @@ protected:
                                                   Kestro::Teste::CorpoVendaFiscal(Pedido));
     }
 
+    // The authority of a world taken over is the other process's; this one only stands in for it.
+    std::unique_ptr<Kestro::Teste::TSimuladorSefaz> FSefazAlheia;
     Kestro::Teste::TProgramaRESTFiscal P{1, nullptr, QStringLiteral("SC")};
+    // The world's own folder (what a way out taken in another process leaves for this one).
+    const QString FPasta = Kestro::Teste::NovaPastaTemporaria(QStringLiteral("kestro-mundo-rest"));
     Kestro::Teste::TRespostaREST FPrimeira, FRepetida, FEntregue, FCancelamento;
     // The integrator itself asked for the delivered order's cancellation.
     bool FCancelamentoPedido = false;
+
+private:
+    QString ArquivoCancelamento() const { return FPasta + QStringLiteral("/cancelamento"); }
 };
+
+std::unique_ptr<TMundoPedidoREST> RetomarPedidoREST(const QJsonObject& descricao) {
+    return std::make_unique<TMundoPedidoREST>(descricao);
+}
 
 const std::vector<TSaidaEstado<TMundoPedidoREST>>& SaidasPedidoREST() {
     static const std::vector<TSaidaEstado<TMundoPedidoREST>> saidas{
@@ -842,7 +924,13 @@ const std::vector<TSaidaEstado<TMundoPedidoREST>>& SaidasPedidoREST() {
          QStringLiteral("POST /api/venda/cancelar/<pedido> (sistema integrador)"),
          QStringLiteral("o token do integrador"), [](TMundoPedidoREST& m) { m.Cancelar(); },
          QStringLiteral("pedido cancelado: a venda cancelada, sua NFC-e cancelada na SEFAZ ou nunca recebida"),
-         [](TMundoPedidoREST& m) { return m.ConferirCancelamento(); }},
+         [](TMundoPedidoREST& m) { return m.ConferirCancelamentoDoIntegrador(); }},
+        {QStringLiteral("rest.cancelamento_sem_resposta"),
+         QStringLiteral("POST /api/venda/cancelar/<pedido> outra vez (sistema integrador)"),
+         QStringLiteral("o token do integrador"), [](TMundoPedidoREST& m) { m.Cancelar(); },
+         QStringLiteral("pedido cancelado: a venda cancelada, sua NFC-e cancelada na SEFAZ ou nunca recebida e seu "
+                        "numero inutilizado"),
+         [](TMundoPedidoREST& m) { return m.ConferirCancelamentoDoIntegrador(); }},
     };
     return saidas;
 }
@@ -859,6 +947,7 @@ public:
         FCancelamentoPedido = true;
         FSoCancelar = true;
     }
+    explicit TMundoCancelamentoREST(const QJsonObject& descricao) : TMundoPedidoREST(descricao) { FSoCancelar = true; }
 
     QString Rodada() override {
         Aguardar();
@@ -913,7 +1002,7 @@ TEST(EstradaPontosFalha, PagamentoSiTef) {
 TEST(EstradaPontosFalha, PedidoREST) {
     Kestro::Teste::ExigirSemFalhas(Kestro::Teste::PercorrerEmCadaPonto<TMundoPedidoREST>(
         QStringLiteral("rest.pedido"), [] { return std::make_unique<TMundoPedidoREST>(); }, SaidasPedidoREST(),
-        Kestro::Teste::MatrizInteira()));
+        Kestro::Teste::MatrizInteira(), RetomarPedidoREST));
 }
 
 // Every pass of every point of the integrator's cancellation of a delivered
@@ -922,7 +1011,8 @@ TEST(EstradaPontosFalha, PedidoREST) {
 TEST(EstradaPontosFalha, CancelamentoPedidoREST) {
     Kestro::Teste::ExigirSemFalhas(Kestro::Teste::PercorrerEmCadaPonto<TMundoCancelamentoREST>(
         QStringLiteral("rest.cancelamento"), [] { return std::make_unique<TMundoCancelamentoREST>(); }, {},
-        Kestro::Teste::MatrizInteira()));
+        Kestro::Teste::MatrizInteira(),
+        [](const QJsonObject& descricao) { return std::make_unique<TMundoCancelamentoREST>(descricao); }));
 }
 
 // Every pass of every point of a cash sale's NFC-e: one authorised document
@@ -931,7 +1021,7 @@ TEST(EstradaPontosFalha, CancelamentoPedidoREST) {
 TEST(EstradaPontosFalha, VendaNFCe) {
     Kestro::Teste::ExigirSemFalhas(Kestro::Teste::PercorrerEmCadaPonto<TMundoVendaNFCe>(
         QStringLiteral("nfce.venda"), [] { return std::make_unique<TMundoVendaNFCe>(QStringList(), false, true); },
-        SaidasVendaNFCe(), true));
+        SaidasVendaNFCe(), true, RetomarVendaNFCe));
 }
 
 // The same sale whose first send reaches the authority but whose answer is
@@ -941,10 +1031,11 @@ TEST(EstradaPontosFalha, VendaNFCe) {
 // points is killed.
 TEST(EstradaPontosFalha, VendaNFCeContingencia) {
     Kestro::Teste::ExigirSemFalhas(Kestro::Teste::PercorrerEmCadaPonto<TMundoVendaNFCe>(
-        QStringLiteral("nfce.contingencia"), [] {
+        QStringLiteral("nfce.contingencia"),
+        [] {
             return std::make_unique<TMundoVendaNFCe>(QStringList{QStringLiteral("programar=autorizacao:fechar"),
                                                                  QStringLiteral("programar=consulta:217")},
                                                      true);
         },
-        SaidasVendaNFCe(), true));
+        SaidasVendaNFCe(), true, RetomarVendaNFCe));
 }
