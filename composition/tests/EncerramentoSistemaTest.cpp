@@ -114,8 +114,7 @@ bool EncerrarNaJanela(TProgramaTeste& t, TOpcoesProgramaPDV opcoes, const QStrin
 }
 
 void AbrirDia(TRoteiroTeclado& r, const std::function<bool()>& principal) {
-    r.Quando(QStringLiteral("menu"), principal, [](QWidget*) { Pressionar(Qt::Key_F1); });
-    AbrirDiaComFundoPorTeclado(r);
+    AbrirDiaComFundoPorTeclado(r, principal);
 }
 
 } // namespace
