@@ -252,11 +252,12 @@ TDiaPercorrido PercorrerODia(TProgramaPDV& programa, const QString& prefixo) {
     naJanela(QStringLiteral("menu da sangria"), teclas(checkout));
     r.Em(caixa, teclas(opcoes));
     r.Em(QStringLiteral("Sangria de caixa"), teclas(caixa));
-    r.EmTitulo(QStringLiteral("Sangria de caixa"), [&, t = e.Proxima(QStringLiteral("Sangria de caixa"))](QWidget* janela) {
-        SalvarCaptura(*janela, prefixo + QStringLiteral("-sangria-antes.png"));
-        // The amount typed in the cash row, then F12 with the cell still open.
-        PressionarTeclas(t);
-    });
+    r.EmTitulo(QStringLiteral("Sangria de caixa"),
+               [&, t = e.Proxima(QStringLiteral("Sangria de caixa"))](QWidget* janela) {
+                   SalvarCaptura(*janela, prefixo + QStringLiteral("-sangria-antes.png"));
+                   // The amount typed in the cash row, then F12 with the cell still open.
+                   PressionarTeclas(t);
+               });
     r.Em(QStringLiteral("Sangria de caixa gravada com sucesso."), teclas(aviso));
 
     // A supply of 20,00.

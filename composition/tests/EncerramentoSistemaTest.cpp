@@ -113,9 +113,7 @@ bool EncerrarNaJanela(TProgramaTeste& t, TOpcoesProgramaPDV opcoes, const QStrin
     return !esgotado && codigo == 0;
 }
 
-void AbrirDia(TRoteiroTeclado& r, const std::function<bool()>& principal) {
-    AbrirDiaComFundoPorTeclado(r, principal);
-}
+void AbrirDia(TRoteiroTeclado& r, const std::function<bool()>& principal) { AbrirDiaComFundoPorTeclado(r, principal); }
 
 } // namespace
 

@@ -131,8 +131,7 @@ TEstradaREADME::TEstradaREADME(const QString& markdown, const QString& nome) : F
         return;
     }
     // Blank lines, then the table: its header and separator, then the rows.
-    for (++i; i < linhas.size() && linhas[i].trimmed().isEmpty(); ++i) {
-    }
+    for (++i; i < linhas.size() && linhas[i].trimmed().isEmpty(); ++i) {}
     if (i + 1 >= linhas.size() || !linhas[i].trimmed().startsWith(u'|') ||
         !linhas[i + 1].trimmed().startsWith(QStringLiteral("|---"))) {
         FErro = QStringLiteral("\"%1\" sem tabela na linha %2").arg(nome).arg(i + 1);
@@ -145,8 +144,10 @@ TEstradaREADME::TEstradaREADME(const QString& markdown, const QString& nome) : F
         const auto m = celulas.size() >= 4 ? celulaTeclas.match(celulas[2].trimmed()) : QRegularExpressionMatch();
         TPassoREADME passo{TirarAspas(celulas.value(1)), m.captured(1), {}, static_cast<int>(i + 1)};
         QString erro;
-        if (m.hasMatch()) passo.Teclas = LerTeclasREADME(passo.Sequencia, &erro);
-        else erro = QStringLiteral("teclas fora de um unico `...`");
+        if (m.hasMatch())
+            passo.Teclas = LerTeclasREADME(passo.Sequencia, &erro);
+        else
+            erro = QStringLiteral("teclas fora de um unico `...`");
         if (!erro.isEmpty()) {
             FErro = QStringLiteral("README linha %1: %2").arg(passo.Linha).arg(erro);
             FPassos.clear();
