@@ -77,9 +77,7 @@ TEST(BalancaPDV, BarraLePesoDaBalancaEOCodigoVendeOPesoLido) {
         return iniciada && QApplication::activeWindow() == &tela && !QApplication::activeModalWidget() &&
                tela.isEnabled() && tela.Digitacao()->isVisible() && tela.Digitacao()->isEnabled();
     };
-    r.Quando(QStringLiteral("menu"), [&] { return iniciada && QApplication::activeWindow() == &tela; },
-             [](QWidget*) { Pressionar(Qt::Key_F1); });
-    AbrirDiaComFundoPorTeclado(r);
+    AbrirDiaComFundoPorTeclado(r, [&] { return iniciada && QApplication::activeWindow() == &tela; });
     r.Quando(QStringLiteral("abrir venda"), [&] { return iniciada && QApplication::activeWindow() == &tela && !QApplication::activeModalWidget(); },
              [](QWidget*) { Pressionar(Qt::Key_F12); });
     r.EmTitulo(QStringLiteral("Abrir cupom"), [](QWidget*) { Pressionar(Qt::Key_F12); });

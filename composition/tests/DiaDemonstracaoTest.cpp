@@ -61,6 +61,7 @@
 #include "testsupport/clisitef_simulator/AmbienteCliSiTef.h"
 #include "testsupport/janelas/JanelasTeste.h"
 #include "testsupport/janelas/RoteiroTeclado.h"
+#include "testsupport/janelas/TeclasREADME.h"
 #include "testsupport/sefaz_simulator/SimuladorSefaz.h"
 
 using namespace Kestro;
@@ -140,27 +141,33 @@ TDiaPercorrido PercorrerODia(TProgramaPDV& programa, const QString& prefixo) {
         r.Quando(descricao, principal, std::move(acao));
     };
 
-    // Opening of the day: F1, Caixa (Alt+F7), Abertura do dia (F2). The window
-    // opened maximised (no full-screen setting in the demonstration terminal).
-    naJanela(QStringLiteral("menu"), [&](QWidget*) {
+    // The README's day, its keys taken row by row in the order the steps are
+    // written; the steps only wait for each window and look at it.
+    TEstradaREADME e(QStringLiteral("the day"));
+    const auto teclas = [&e](const QString& janela) {
+        return [t = e.Proxima(janela)](QWidget*) { PressionarTeclas(t); };
+    };
+    const QString checkout = QStringLiteral("checkout");
+    const QString pergunta = QStringLiteral("question");
+    const QString aviso = QStringLiteral("notice");
+    const QString opcoes = QStringLiteral("options");
+    const QString caixa = QStringLiteral("Caixa");
+
+    // Opening of the day. The window opened maximised (no full-screen setting
+    // in the demonstration terminal).
+    AbrirDiaComFundoPorTeclado(r, principal, &e, [&tela] {
         EXPECT_TRUE(tela.windowState() & Qt::WindowMaximized);
         EXPECT_FALSE(tela.windowState() & Qt::WindowFullScreen);
-        Pressionar(Qt::Key_F1);
     });
-    AbrirDiaComFundoPorTeclado(r);
 
-    // A price check with no sale (Ctrl+C): the card, then Esc leaves it (and never the program).
-    naJanela(QStringLiteral("consulta de preco"), [&](QWidget*) {
-        Pressionar(Qt::Key_C, Qt::ControlModifier);
-        Digitar(codigos[0]);
-        Pressionar(Qt::Key_Return);
-    });
+    // A price check with no sale: the card, then Esc leaves it (and never the program).
+    naJanela(QStringLiteral("consulta de preco"), teclas(checkout));
     r.Quando(
         QStringLiteral("cartao da consulta"),
         [&] { return principal() && JanelaMostra(&tela, QStringLiteral("pressione Esc para sair")); },
-        [&](QWidget*) {
+        [&, t = e.Proxima(checkout)](QWidget*) {
             SalvarCaptura(tela, prefixo + QStringLiteral("-consulta.png"));
-            Pressionar(Qt::Key_Escape);
+            PressionarTeclas(t);
         });
     r.Quando(
         QStringLiteral("consulta encerrada"),
@@ -171,16 +178,10 @@ TDiaPercorrido PercorrerODia(TProgramaPDV& programa, const QString& prefixo) {
             QTest::keyClick(&tela, Qt::Key_Escape);
         });
 
-    // First sale: F12 opens it; two of a product, a weight, a scale label, an item cancelled, cash with change.
-    naJanela(QStringLiteral("abrir venda"), [](QWidget*) { Pressionar(Qt::Key_F12); });
-    r.EmTitulo(QStringLiteral("Abrir cupom"), [](QWidget*) { Pressionar(Qt::Key_F12); });
-    naJanela(QStringLiteral("itens"), [&](QWidget*) {
-        for (const QString& linha : {QStringLiteral("2*") + codigos[0], QStringLiteral("0,750*") + codigos[19],
-                                     QStringLiteral("2002000013965"), codigos[1]}) {
-            Digitar(linha);
-            Pressionar(Qt::Key_Return);
-        }
-    });
+    // First sale: two of a product, a weight, a scale label, an item cancelled, cash with change.
+    naJanela(QStringLiteral("abrir venda"), teclas(checkout));
+    r.EmTitulo(QStringLiteral("Abrir cupom"), teclas(QStringLiteral("Abrir cupom")));
+    naJanela(QStringLiteral("itens"), teclas(checkout));
     // The product search (F3) shows whole descriptions; Esc goes back.
     naJanela(QStringLiteral("busca de produto"), [](QWidget*) { Pressionar(Qt::Key_F3); });
     r.EmTitulo(QStringLiteral("Buscar produto"), [](QWidget*) { Digitar(QStringLiteral("BANANA")); });
@@ -197,113 +198,90 @@ TDiaPercorrido PercorrerODia(TProgramaPDV& programa, const QString& prefixo) {
             SalvarCaptura(*janela, prefixo + QStringLiteral("-busca.png"));
             Pressionar(Qt::Key_Escape);
         });
-    naJanela(QStringLiteral("cancelar item"), [&](QWidget*) {
+    naJanela(QStringLiteral("cancelar item"), [&, t = e.Proxima(checkout)](QWidget*) {
         SalvarCaptura(tela, prefixo + QStringLiteral("-itens.png"));
-        Pressionar(Qt::Key_R, Qt::ControlModifier);
+        PressionarTeclas(t);
     });
-    r.Em(QStringLiteral("Cancelar item"), [](QWidget*) {
-        Pressionar(Qt::Key_End, Qt::ControlModifier);
-        Pressionar(Qt::Key_F12);
-    });
-    r.Em(QStringLiteral("Confirma o cancelamento do item \"004\""), [&](QWidget*) {
+    r.Em(QStringLiteral("Cancelar item"), teclas(QStringLiteral("Cancelar item")));
+    r.Em(QStringLiteral("Confirma o cancelamento do item \"004\""), [&, t = e.Proxima(pergunta)](QWidget*) {
         SalvarCaptura(*QApplication::activeWindow(), prefixo + QStringLiteral("-confirma-cancelamento.png"));
-        Pressionar(Qt::Key_S);
+        PressionarTeclas(t);
     });
     r.Quando(
         QStringLiteral("item cancelado na lista"),
         [] { return JanelaMostra(QApplication::activeWindow(), QStringLiteral("Cancelar item")); },
-        [&](QWidget* janela) {
+        [&, t = e.Proxima(QStringLiteral("Cancelar item"))](QWidget* janela) {
             SalvarCaptura(*janela, prefixo + QStringLiteral("-cancelar-item.png"));
-            Pressionar(Qt::Key_Escape);
+            PressionarTeclas(t);
         });
 
     // 75,00 received with 100,00 in cash: 25,00 of change.
-    naJanela(QStringLiteral("receber"), [&](QWidget*) {
+    naJanela(QStringLiteral("receber"), [&, t = e.Proxima(checkout)](QWidget*) {
         SalvarCaptura(tela, prefixo + QStringLiteral("-venda.png"));
-        Pressionar(Qt::Key_F12);
+        PressionarTeclas(t);
     });
-    r.Em(QStringLiteral("Pagamentos da venda"), [](QWidget*) { Pressionar(Qt::Key_F12); });
-    r.Quando(
-        QStringLiteral("pagina de pagamento"),
-        NaPaginaDePagamento,
-        [](QWidget*) {
-            Digitar(QStringLiteral("100,00"));
-            Pressionar(Qt::Key_F1);
-        });
-    r.Em(QStringLiteral("Venda concluída"), [&](QWidget* janela) {
+    r.Em(QStringLiteral("Pagamentos da venda"), teclas(QStringLiteral("Pagamentos da venda")));
+    r.Quando(QStringLiteral("pagina de pagamento"), NaPaginaDePagamento, teclas(QStringLiteral("payment forms")));
+    r.Em(QStringLiteral("Venda concluída"), [&, t = e.Proxima(QStringLiteral("Venda concluída"))](QWidget* janela) {
         dia.Troco = static_cast<Apresentacao::TFrmCupomFechamento*>(janela)->lblTrocoFinal->text();
         SalvarCaptura(*janela, prefixo + QStringLiteral("-troco.png"));
-        Pressionar(Qt::Key_Return);
+        PressionarTeclas(t);
     });
 
-    // Second sale, paid by PIX (F2): its QR code shows the static BR Code of the shop's key.
-    naJanela(QStringLiteral("segunda venda"), [](QWidget*) { Pressionar(Qt::Key_F12); });
-    r.EmTitulo(QStringLiteral("Abrir cupom"), [](QWidget*) { Pressionar(Qt::Key_F12); });
-    naJanela(QStringLiteral("item da segunda venda"), [&](QWidget*) {
-        Digitar(codigos[2]);
-        Pressionar(Qt::Key_Return);
-    });
-    naJanela(QStringLiteral("receber por pix"), [](QWidget*) { Pressionar(Qt::Key_F12); });
-    r.Em(QStringLiteral("Pagamentos da venda"), [](QWidget*) { Pressionar(Qt::Key_F12); });
-    r.Quando(
-        QStringLiteral("pagina de pagamento da segunda venda"),
-        NaPaginaDePagamento,
-        [&](QWidget* janela) {
-            SalvarCaptura(*janela, prefixo + QStringLiteral("-formas.png"));
-            Pressionar(Qt::Key_F2);
-        });
-    r.Em(QStringLiteral("Recebimento por Pix manual"), [&](QWidget* janela) {
-        auto* qr = janela->findChild<QLabel*>(QStringLiteral("ImgQRCode"));
-        if (qr) dia.Pix = LerQRCode(qr->pixmap().toImage());
-        SalvarCaptura(*janela, prefixo + QStringLiteral("-pix.png"));
-        Pressionar(Qt::Key_F12);
-    });
-    r.Em(QStringLiteral("Venda concluída"), [](QWidget*) { Pressionar(Qt::Key_Return); });
+    // Second sale, paid by PIX: its QR code shows the static BR Code of the shop's key.
+    naJanela(QStringLiteral("segunda venda"), teclas(checkout));
+    r.EmTitulo(QStringLiteral("Abrir cupom"), teclas(QStringLiteral("Abrir cupom")));
+    naJanela(QStringLiteral("item da segunda venda"), teclas(checkout));
+    naJanela(QStringLiteral("receber por pix"), teclas(checkout));
+    r.Em(QStringLiteral("Pagamentos da venda"), teclas(QStringLiteral("Pagamentos da venda")));
+    r.Quando(QStringLiteral("pagina de pagamento da segunda venda"), NaPaginaDePagamento,
+             [&, t = e.Proxima(QStringLiteral("payment forms"))](QWidget* janela) {
+                 SalvarCaptura(*janela, prefixo + QStringLiteral("-formas.png"));
+                 PressionarTeclas(t);
+             });
+    r.Em(QStringLiteral("Recebimento por Pix manual"),
+         [&, t = e.Proxima(QStringLiteral("Recebimento por Pix manual"))](QWidget* janela) {
+             auto* qr = janela->findChild<QLabel*>(QStringLiteral("ImgQRCode"));
+             if (qr) dia.Pix = LerQRCode(qr->pixmap().toImage());
+             SalvarCaptura(*janela, prefixo + QStringLiteral("-pix.png"));
+             PressionarTeclas(t);
+         });
+    r.Em(QStringLiteral("Venda concluída"), teclas(QStringLiteral("Venda concluída")));
 
-    // A withdrawal of 30,00 in cash (F1, Caixa, Sangria de caixa).
-    naJanela(QStringLiteral("menu da sangria"), [](QWidget*) { Pressionar(Qt::Key_F1); });
-    r.Em(QStringLiteral("Caixa"), [](QWidget*) { Pressionar(Qt::Key_F7, Qt::AltModifier); });
-    r.Em(QStringLiteral("Sangria de caixa"), [](QWidget*) { Pressionar(Qt::Key_F5); });
-    r.EmTitulo(QStringLiteral("Sangria de caixa"), [&](QWidget* janela) {
-        SalvarCaptura(*janela, prefixo + QStringLiteral("-sangria-antes.png"));
-        // As the README says: the amount typed in the cash row, then F12 with the cell still open.
-        Digitar(QStringLiteral("30,00"));
-        SalvarCaptura(*janela, prefixo + QStringLiteral("-sangria.png"));
-        Pressionar(Qt::Key_F12);
-    });
-    Confirmar(r, QStringLiteral("Sangria de caixa gravada com sucesso."));
+    // A withdrawal of 30,00 in cash.
+    naJanela(QStringLiteral("menu da sangria"), teclas(checkout));
+    r.Em(caixa, teclas(opcoes));
+    r.Em(QStringLiteral("Sangria de caixa"), teclas(caixa));
+    r.EmTitulo(QStringLiteral("Sangria de caixa"),
+               [&, t = e.Proxima(QStringLiteral("Sangria de caixa"))](QWidget* janela) {
+                   SalvarCaptura(*janela, prefixo + QStringLiteral("-sangria-antes.png"));
+                   // The amount typed in the cash row, then F12 with the cell still open.
+                   PressionarTeclas(t);
+               });
+    r.Em(QStringLiteral("Sangria de caixa gravada com sucesso."), teclas(aviso));
 
-    // A supply of 20,00 (F1, Caixa, Suprimento de caixa).
-    naJanela(QStringLiteral("menu do suprimento"), [](QWidget*) { Pressionar(Qt::Key_F1); });
-    r.Em(QStringLiteral("Caixa"), [](QWidget*) { Pressionar(Qt::Key_F7, Qt::AltModifier); });
-    r.Em(QStringLiteral("Suprimento de caixa"), [&](QWidget* janela) {
+    // A supply of 20,00.
+    naJanela(QStringLiteral("menu do suprimento"), teclas(checkout));
+    r.Em(caixa, teclas(opcoes));
+    r.Em(QStringLiteral("Suprimento de caixa"), [&, t = e.Proxima(caixa)](QWidget* janela) {
         SalvarCaptura(*janela, prefixo + QStringLiteral("-menu-caixa.png"));
-        Pressionar(Qt::Key_F6);
+        PressionarTeclas(t);
     });
-    r.EmTitulo(QStringLiteral("Suprimento de caixa"), [&](QWidget* janela) {
-        SalvarCaptura(*janela, prefixo + QStringLiteral("-suprimento.png"));
-        Pressionar(Qt::Key_A, Qt::ControlModifier);
-        Digitar(QStringLiteral("20,00"));
-        Pressionar(Qt::Key_F12);
-    });
-    r.Em(QStringLiteral("Suprimento de caixa gravado com sucesso."), [&](QWidget* janela) {
+    r.EmTitulo(QStringLiteral("Suprimento de caixa"),
+               [&, t = e.Proxima(QStringLiteral("Suprimento de caixa"))](QWidget* janela) {
+                   SalvarCaptura(*janela, prefixo + QStringLiteral("-suprimento.png"));
+                   PressionarTeclas(t);
+               });
+    r.Em(QStringLiteral("Suprimento de caixa gravado com sucesso."), [&, t = e.Proxima(aviso)](QWidget* janela) {
         SalvarCaptura(*janela, prefixo + QStringLiteral("-suprimento-fim.png"));
-        Pressionar(Qt::Key_Return);
+        PressionarTeclas(t);
     });
 
-    // The day closed (F1, Caixa, Fechamento do dia).
-    naJanela(QStringLiteral("menu do fechamento"), [](QWidget*) { Pressionar(Qt::Key_F1); });
-    r.Em(QStringLiteral("Caixa"), [](QWidget*) { Pressionar(Qt::Key_F7, Qt::AltModifier); });
-    r.Em(QStringLiteral("Fechamento do dia"), [](QWidget*) { Pressionar(Qt::Key_F10); });
-    r.EmTitulo(QStringLiteral("Fechamento do dia"), [](QWidget*) {
-        // The counted cash and PIX typed in the "Conferido" column, then the responsibility box.
-        Pressionar(Qt::Key_Right);
-        Pressionar(Qt::Key_Right);
-        Digitar(QStringLiteral("115,00"));
-        Pressionar(Qt::Key_Down);
-        Digitar(QStringLiteral("4,99"));
-        Pressionar(Qt::Key_C, Qt::AltModifier);
-    });
+    // The day closed: the counted cash and PIX typed in the "Conferido" column, then the responsibility box.
+    naJanela(QStringLiteral("menu do fechamento"), teclas(checkout));
+    r.Em(caixa, teclas(opcoes));
+    r.Em(QStringLiteral("Fechamento do dia"), teclas(caixa));
+    r.EmTitulo(QStringLiteral("Fechamento do dia"), teclas(QStringLiteral("Fechamento do dia")));
     r.Quando(
         QStringLiteral("valores conferidos"),
         [] {
@@ -313,20 +291,21 @@ TDiaPercorrido PercorrerODia(TProgramaPDV& programa, const QString& prefixo) {
                     : nullptr;
             return marcado && marcado->isChecked();
         },
-        [&](QWidget* janela) {
+        [&, t = e.Proxima(QStringLiteral("Fechamento do dia"))](QWidget* janela) {
             SalvarCaptura(*janela, prefixo + QStringLiteral("-fechamento.png"));
-            Pressionar(Qt::Key_F12);
+            PressionarTeclas(t);
         });
-
-    r.Em(QStringLiteral("Deseja realmente fechar o movimento do dia?"), [](QWidget*) { Pressionar(Qt::Key_S); });
-    Confirmar(r, QStringLiteral("Fechamento financeiro confirmado."));
+    r.Em(QStringLiteral("Deseja realmente fechar o movimento do dia?"), teclas(pergunta));
+    r.Em(QStringLiteral("Fechamento financeiro confirmado."), teclas(aviso));
 
     // Closing: Alt+F4 and the question answered with its default (Sim).
-    naJanela(QStringLiteral("fechar"), [&](QWidget*) {
+    naJanela(QStringLiteral("fechar"), [&, t = e.Proxima(checkout)](QWidget*) {
         SalvarCaptura(tela, prefixo + QStringLiteral("-fim.png"));
-        Pressionar(Qt::Key_F4, Qt::AltModifier);
+        PressionarTeclas(t);
     });
-    Confirmar(r, QStringLiteral("Deseja realmente fechar o aplicativo?"));
+    r.Em(QStringLiteral("Deseja realmente fechar o aplicativo?"), teclas(pergunta));
+    // Every row of the README's day has its step.
+    EXPECT_TRUE(e.Restantes().isEmpty()) << e.Restantes().join(u'\n').toStdString();
 
     r.Iniciar();
     // The program's own loop until its window closes (a failed step ends it too).
@@ -773,41 +752,34 @@ struct TJanelaCartao {
     }
 };
 
-// The README's card sale by keys at a started window: the day opened with
-// its fund (unless it is open already), F12, two of the first product, F12
-// twice and the F-key of the card form `forma`, "1" (A vista) and the card's
-// last four digits; the concluded page closed with Enter.
+// The README's card sale by its keys at a started window: the day opened
+// with its fund (unless it is open already), then the card sale's rows: the
+// F-key of the card form `forma`, "A vista" and the card's last four digits;
+// the concluded page closed.
 void VenderNoCartaoPorTeclado(TRoteiroTeclado& r, const std::function<bool()>& principal, const QString& forma,
                               const QString& prefixo, bool abrirDia = true) {
-    if (abrirDia) {
-        r.Quando(QStringLiteral("menu"), principal, [](QWidget*) { Pressionar(Qt::Key_F1); });
-        AbrirDiaComFundoPorTeclado(r);
-    }
-    VenderAtePagamentoPorTeclado(r, principal);
-    r.Quando(QStringLiteral("cartao na pagina de pagamento"), NaPaginaDePagamento, [forma, prefixo](QWidget* janela) {
-        auto* f = static_cast<Apresentacao::TFrmCupomFechamento*>(janela);
-        int cartao = -1;
-        for (int i = 0; i < f->BotoesFormas.size(); ++i)
-            if (f->BotoesFormas[i]->text().contains(forma)) cartao = i;
-        EXPECT_GE(cartao, 0) << forma.toStdString();
-        SalvarCaptura(*janela, prefixo + QStringLiteral("-formas.png"));
-        Pressionar(static_cast<Qt::Key>(Qt::Key_F1 + std::max(cartao, 0)));
-    });
-    // The scenario's menu (1: A vista) and the card's last four digits.
+    if (abrirDia) AbrirDiaComFundoPorTeclado(r, principal);
+    TEstradaREADME e(QStringLiteral("the card sale"));
+    VenderAtePagamentoPorTeclado(r, principal, &e);
+    r.Quando(QStringLiteral("cartao na pagina de pagamento"), NaPaginaDePagamento,
+             [forma, prefixo, t = e.Proxima(QStringLiteral("payment forms"))](QWidget* janela) {
+                 auto* f = static_cast<Apresentacao::TFrmCupomFechamento*>(janela);
+                 int cartao = -1;
+                 for (int i = 0; i < f->BotoesFormas.size(); ++i)
+                     if (f->BotoesFormas[i]->text().contains(forma)) cartao = i;
+                 EXPECT_GE(cartao, 0) << forma.toStdString();
+                 SalvarCaptura(*janela, prefixo + QStringLiteral("-formas.png"));
+                 PressionarTeclas(t, {{QStringLiteral("the card form's F-key"),
+                                       QStringLiteral("F%1").arg(std::max(cartao, 0) + 1)}});
+             });
     r.Quando(
         QStringLiteral("menu do cartao"),
         [] { return qobject_cast<Pagamentos::TFrmSitefMenu*>(QApplication::activeModalWidget()); },
-        [](QWidget*) {
-            Pressionar(Qt::Key_1);
-            Pressionar(Qt::Key_Return);
-        });
+        [t = e.Proxima(QStringLiteral("SiTef menu"))](QWidget*) { PressionarTeclas(t); });
     r.Quando(
         QStringLiteral("digitos do cartao"),
         [] { return qobject_cast<Pagamentos::TFrmSitefObtemCampo*>(QApplication::activeModalWidget()); },
-        [](QWidget*) {
-            Digitar(QStringLiteral("4321"));
-            Pressionar(Qt::Key_Return);
-        });
+        [t = e.Proxima(QStringLiteral("SiTef field"))](QWidget*) { PressionarTeclas(t); });
     // The concluded page, or already the free till once its countdown ran out.
     r.Quando(
         QStringLiteral("venda concluida"),
@@ -815,23 +787,20 @@ void VenderNoCartaoPorTeclado(TRoteiroTeclado& r, const std::function<bool()>& p
             return JanelaMostra(QApplication::activeWindow(), QStringLiteral("Venda concluída")) ||
                    (principal() && JanelaMostra(QApplication::activeWindow(), QStringLiteral("Caixa livre")));
         },
-        [prefixo](QWidget* janela) {
+        [prefixo, t = e.Proxima(QStringLiteral("Venda concluída"))](QWidget* janela) {
             if (janela) SalvarCaptura(*janela, prefixo + QStringLiteral("-concluida.png"));
-            if (!qobject_cast<Apresentacao::TFrmKestroVevUVU*>(janela)) Pressionar(Qt::Key_Return);
+            if (!qobject_cast<Apresentacao::TFrmKestroVevUVU*>(janela)) PressionarTeclas(t);
         });
+    EXPECT_TRUE(e.Restantes().isEmpty()) << e.Restantes().join(u'\n').toStdString();
 }
 
-// The sale just made, opened from the sales history (Ctrl+X with no sale):
-// Tab walks the two dates' day, month and year and "Buscar" to the list, Down
-// takes the sale, Tab Tab reaches "Abrir venda".
-void AbrirVendaPeloHistorico(TRoteiroTeclado& r, const std::function<bool()>& principal) {
-    r.Quando(QStringLiteral("historico"), principal, [](QWidget*) { Pressionar(Qt::Key_X, Qt::ControlModifier); });
-    r.EmTitulo(QStringLiteral("Histórico de cancelamentos"), [](QWidget*) {
-        for (int i = 0; i < 7; ++i)
-            Pressionar(Qt::Key_Tab);
-        for (int tecla : {Qt::Key_Down, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return})
-            Pressionar(tecla);
-    });
+// The sale just made, opened from the sales history by the cancellation
+// road's first rows (`e`): Ctrl+X with no sale, then "Abrir venda" on it.
+void AbrirVendaPeloHistorico(TRoteiroTeclado& r, const std::function<bool()>& principal, TEstradaREADME& e) {
+    r.Quando(QStringLiteral("historico"), principal,
+             [t = e.Proxima(QStringLiteral("checkout"))](QWidget*) { PressionarTeclas(t); });
+    r.EmTitulo(QStringLiteral("Histórico de cancelamentos"),
+               [t = e.Proxima(QStringLiteral("Histórico de cancelamentos"))](QWidget*) { PressionarTeclas(t); });
 }
 
 // The modal window on top once it shows `texto`, made the active one (offscreen
@@ -844,13 +813,16 @@ std::function<bool()> ModalAtivaCom(const QString& texto) {
     };
 }
 
-// Back at the history once the cancellation's window has closed, Esc leaves
-// it; then Alt+F4 closes the program.
-void SairDoHistoricoEFechar(TRoteiroTeclado& r, const std::function<bool()>& principal) {
+// Back at the history once the cancellation's window has closed, the road's
+// last rows: out of the history, then the program closed.
+void SairDoHistoricoEFechar(TRoteiroTeclado& r, const std::function<bool()>& principal, TEstradaREADME& e) {
     r.Quando(QStringLiteral("historico de novo"), ModalAtivaCom(QStringLiteral("Histórico de cancelamentos")),
-             [](QWidget*) { Pressionar(Qt::Key_Escape); });
-    r.Quando(QStringLiteral("fechar"), principal, [](QWidget*) { Pressionar(Qt::Key_F4, Qt::AltModifier); });
-    Confirmar(r, QStringLiteral("Deseja realmente fechar o aplicativo?"));
+             [t = e.Proxima(QStringLiteral("Histórico de cancelamentos"))](QWidget*) { PressionarTeclas(t); });
+    r.Quando(QStringLiteral("fechar"), principal,
+             [t = e.Proxima(QStringLiteral("checkout"))](QWidget*) { PressionarTeclas(t); });
+    r.Em(QStringLiteral("Deseja realmente fechar o aplicativo?"),
+         [t = e.Proxima(QStringLiteral("question"))](QWidget*) { PressionarTeclas(t); });
+    EXPECT_TRUE(e.Restantes().isEmpty()) << e.Restantes().join(u'\n').toStdString();
 }
 
 // The card run in the child: what the script left beside the program, then
@@ -870,15 +842,14 @@ void DiaCartaoNoProcessoFilho() {
     ASSERT_NE(j.Iniciar(), nullptr) << j.T.Erros.join(u'\n').toStdString();
     TRoteiroTeclado r(QStringLiteral("dia-cartao"));
     VenderNoCartaoPorTeclado(r, j.Principal(), QStringLiteral("CARTÃO CRÉDITO"), QStringLiteral("dia-cartao"));
-    AbrirVendaPeloHistorico(r, j.Principal());
-    r.Em(QStringLiteral("Cancelar venda em andamento"), [](QWidget* janela) {
-        SalvarCaptura(*janela, QStringLiteral("dia-cartao-cancelamento.png"));
-        Digitar(QStringLiteral("CLIENTE DESISTIU DO CARTAO"));
-        // From the reason Tab reaches "Conferi...", then "Voltar" and "Confirmar cancelamento".
-        for (int tecla : {Qt::Key_Tab, Qt::Key_Space, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return})
-            Pressionar(tecla);
-    });
-    SairDoHistoricoEFechar(r, j.Principal());
+    TEstradaREADME cancelamento(QStringLiteral("the card sale's cancellation"));
+    AbrirVendaPeloHistorico(r, j.Principal(), cancelamento);
+    r.Em(QStringLiteral("Cancelar venda em andamento"),
+         [t = cancelamento.Proxima(QStringLiteral("Cancelar venda em andamento"))](QWidget* janela) {
+             SalvarCaptura(*janela, QStringLiteral("dia-cartao-cancelamento.png"));
+             PressionarTeclas(t);
+         });
+    SairDoHistoricoEFechar(r, j.Principal(), cancelamento);
     r.Iniciar();
     EXPECT_EQ(j.Programa.ExecutarLaco(), 0);
     EXPECT_TRUE(r.Concluido()) << r.Executados().join(u'\n').toStdString();
@@ -914,24 +885,22 @@ void DiaCartaoFiscalNoProcessoFilho() {
     }
     ASSERT_EQ(CartaoNoBanco(arquivo), QStringLiteral("901:CARTÃO DÉBITO:S 902:CARTÃO CRÉDITO:S|SSE000001|HOMOLOGACAO"));
     const QString cenario = qEnvironmentVariable("KESTRO_CLISITEF_CENARIO");
-    const QString justificativa = QStringLiteral("CLIENTE DESISTIU DA COMPRA NO CARTAO");
+    const QString justificativa = TextoDigitado(TEstradaREADME(QStringLiteral("the NFC-e card sale's cancellation"))
+                                                    .Da(QStringLiteral("Cancelamento da venda")));
     TJanelaCartao j(arquivo, pasta);
     ASSERT_NE(j.Iniciar(), nullptr) << j.T.Erros.join(u'\n').toStdString();
     TRoteiroTeclado r(QStringLiteral("dia-cartao-fiscal"));
     VenderNoCartaoPorTeclado(r, j.Principal(), QStringLiteral("CARTÃO DÉBITO"), QStringLiteral("dia-cartao-fiscal"));
-    AbrirVendaPeloHistorico(r, j.Principal());
-    r.Em(QStringLiteral("Cancelamento da venda"), [justificativa](QWidget*) {
-        Digitar(justificativa);
-        // Tab Tab reaches the button that starts the cancellation.
-        for (int tecla : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return})
-            Pressionar(tecla);
-    });
+    TEstradaREADME cancelamento(QStringLiteral("the NFC-e card sale's cancellation"));
+    AbrirVendaPeloHistorico(r, j.Principal(), cancelamento);
+    r.Em(QStringLiteral("Cancelamento da venda"),
+         [t = cancelamento.Proxima(QStringLiteral("Cancelamento da venda"))](QWidget*) { PressionarTeclas(t); });
     r.Quando(QStringLiteral("cancelamento concluido"), ModalAtivaCom(QStringLiteral("Cancelamento concluido.")),
-             [](QWidget* janela) {
+             [t = cancelamento.Proxima(QStringLiteral("Cancelamento concluido."))](QWidget* janela) {
                  SalvarCaptura(*janela, QStringLiteral("dia-cartao-fiscal-cancelamento.png"));
-                 Pressionar(Qt::Key_Escape);
+                 PressionarTeclas(t);
              });
-    SairDoHistoricoEFechar(r, j.Principal());
+    SairDoHistoricoEFechar(r, j.Principal(), cancelamento);
     r.Iniciar();
     EXPECT_EQ(j.Programa.ExecutarLaco(), 0);
     EXPECT_TRUE(r.Concluido()) << r.Executados().join(u'\n').toStdString();

@@ -105,8 +105,7 @@ TEST(DiaIntegracao, TravaDaIntegracaoDeixaOCaixaTerminarAVendaQueJaTinhaAberta) 
         ASSERT_FALSE(p.T.Config.Config->Integracao().BloqueioComandos());
         TRoteiroTeclado r(QStringLiteral("dia-integracao-pagamento"));
         TCaixa caixa(p, r);
-        caixa.NaJanela(QStringLiteral("menu"), [](QWidget*) { Pressionar(Qt::Key_F1); });
-        AbrirDiaComFundoPorTeclado(r);
+        AbrirDiaComFundoPorTeclado(r, [&caixa] { return ProntaParaTecla(caixa.Tela, caixa.Iniciada); });
         caixa.AbrirVendaComItem(codigos[0]);
         caixa.ChamadaDaIntegracao();
         caixa.NaJanela(QStringLiteral("receber"), [](QWidget*) { Pressionar(Qt::Key_F12); });
@@ -149,12 +148,10 @@ TEST(DiaIntegracao, TravaDaIntegracaoDeixaOCaixaTerminarAVendaQueJaTinhaAberta) 
         caixa.AbrirVendaComItem(codigos[2]);
         caixa.ChamadaDaIntegracao();
         caixa.NaJanela(QStringLiteral("cancelar venda"), [](QWidget*) { Pressionar(Qt::Key_X, Qt::ControlModifier); });
-        r.Em(QStringLiteral("Cancelar venda em andamento"), [](QWidget*) {
-            Digitar(QStringLiteral("CLIENTE DESISTIU NO CAIXA"));
-            // From the reason Tab reaches "Conferi...", then "Voltar" and "Confirmar cancelamento".
-            for (int tecla : {Qt::Key_Tab, Qt::Key_Space, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return})
-                Pressionar(tecla);
-        });
+        // The window's keys as the README's card cancellation gives them.
+        r.Em(QStringLiteral("Cancelar venda em andamento"),
+             [t = TEstradaREADME(QStringLiteral("the card sale's cancellation"))
+                      .Da(QStringLiteral("Cancelar venda em andamento"))](QWidget*) { PressionarTeclas(t); });
         caixa.SemVendaNovaEFechar();
         caixa.Executar();
     }

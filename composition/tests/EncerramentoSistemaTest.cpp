@@ -113,10 +113,7 @@ bool EncerrarNaJanela(TProgramaTeste& t, TOpcoesProgramaPDV opcoes, const QStrin
     return !esgotado && codigo == 0;
 }
 
-void AbrirDia(TRoteiroTeclado& r, const std::function<bool()>& principal) {
-    r.Quando(QStringLiteral("menu"), principal, [](QWidget*) { Pressionar(Qt::Key_F1); });
-    AbrirDiaComFundoPorTeclado(r);
-}
+void AbrirDia(TRoteiroTeclado& r, const std::function<bool()>& principal) { AbrirDiaComFundoPorTeclado(r, principal); }
 
 } // namespace
 

@@ -161,8 +161,7 @@ void VenderOfflineETransmitirQuandoASefazVolta(const TCasoOffline& c) {
 
     // The queue works in the background for minutes: the script waits that long.
     TRoteiroTeclado r(QStringLiteral("readme-fiscal"), 420000);
-    r.Quando(QStringLiteral("menu"), principal, [](QWidget*) { Pressionar(Qt::Key_F1); });
-    AbrirDiaComFundoPorTeclado(r);
+    AbrirDiaComFundoPorTeclado(r, principal);
     r.Quando(QStringLiteral("abrir venda"), principal, [](QWidget*) { Pressionar(Qt::Key_F12); });
     r.EmTitulo(QStringLiteral("Abrir cupom"), [](QWidget*) { Pressionar(Qt::Key_F12); });
     r.Quando(QStringLiteral("item"), principal, [&](QWidget*) {

@@ -19,6 +19,7 @@
 #include "composition/LojaDemonstracao.h"
 #include "testsupport/janelas/JanelasTeste.h"
 #include "testsupport/janelas/RoteiroTeclado.h"
+#include "testsupport/janelas/TeclasREADME.h"
 
 namespace Kestro::Teste {
 
@@ -35,18 +36,22 @@ inline bool NaPaginaDePagamento() {
     return f && f->Pagina() == PDV::Vendas::TPaginaFechamento::pfPagamento;
 }
 
-// The README's sale up to its payment forms, by keys at the ready window
-// (`principal`): F12, two of the first product, F12 twice.
-inline void VenderAtePagamentoPorTeclado(Mensagens::Teste::TRoteiroTeclado& r, const std::function<bool()>& principal) {
+// The README's card sale up to its payment forms, by its keys at the ready
+// window (`principal`): its rows taken in order from `venda` when the test
+// walks on through that road, else read here.
+inline void VenderAtePagamentoPorTeclado(Mensagens::Teste::TRoteiroTeclado& r, const std::function<bool()>& principal,
+                                         Mensagens::Teste::TEstradaREADME* venda = nullptr) {
     using namespace Mensagens::Teste;
-    r.Quando(QStringLiteral("abrir venda"), principal, [](QWidget*) { Pressionar(Qt::Key_F12); });
-    r.EmTitulo(QStringLiteral("Abrir cupom"), [](QWidget*) { Pressionar(Qt::Key_F12); });
-    r.Quando(QStringLiteral("item"), principal, [](QWidget*) {
-        Digitar(QStringLiteral("2*") + PDV::Composicao::CodigosProdutosDemonstracao()[0]);
-        Pressionar(Qt::Key_Return);
-    });
-    r.Quando(QStringLiteral("receber"), principal, [](QWidget*) { Pressionar(Qt::Key_F12); });
-    r.Em(QStringLiteral("Pagamentos da venda"), [](QWidget*) { Pressionar(Qt::Key_F12); });
+    TEstradaREADME lida(QStringLiteral("the card sale"));
+    TEstradaREADME& e = venda ? *venda : lida;
+    const QString checkout = QStringLiteral("checkout");
+    r.Quando(QStringLiteral("abrir venda"), principal, [t = e.Proxima(checkout)](QWidget*) { PressionarTeclas(t); });
+    r.EmTitulo(QStringLiteral("Abrir cupom"),
+               [t = e.Proxima(QStringLiteral("Abrir cupom"))](QWidget*) { PressionarTeclas(t); });
+    r.Quando(QStringLiteral("item"), principal, [t = e.Proxima(checkout)](QWidget*) { PressionarTeclas(t); });
+    r.Quando(QStringLiteral("receber"), principal, [t = e.Proxima(checkout)](QWidget*) { PressionarTeclas(t); });
+    r.Em(QStringLiteral("Pagamentos da venda"),
+         [t = e.Proxima(QStringLiteral("Pagamentos da venda"))](QWidget*) { PressionarTeclas(t); });
 }
 
 template <class T>

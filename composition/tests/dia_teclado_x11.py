@@ -15,7 +15,9 @@ has the X focus, as the operator's keyboard does). Twice:
    whose justification is typed; a new sale cancelled with Ctrl+X and the
    typed reason "CLIENTE SEM DINHEIRO"; Alt+F4.
 
-Every step waits for its window to have the X focus (xdotool search --sync
+The keys are the README's: each window's row of its roads "**By keys: ...**"
+(the notation the keyboard tests of C++ read as well), turned into xdotool's
+keys; nothing here repeats them. Every step waits for its window to have the X focus (xdotool search --sync
 and getwindowfocus), never for a fixed time. A lost key shows in the
 database read afterwards: the saved settings, the NFC-e cancelled with the
 typed justification, the sale cancelled with the typed reason.
@@ -27,6 +29,7 @@ Exit code 77: no private mount namespace here (skipped).
 """
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -41,6 +44,80 @@ PRAZO = 60
 
 class Falha(Exception):
     pass
+
+
+TECLAS_X = {"Enter": "Return", "Esc": "Escape", "Tab": "Tab", "Espaço": "space", "Home": "Home", "End": "End",
+            "↑": "Up", "↓": "Down", "←": "Left", "→": "Right"}
+MODIFICADORES_X = {"Ctrl": "ctrl", "Alt": "alt", "Shift": "shift"}
+
+
+def TeclaX(palavra):
+    """One key of the README's notation as xdotool names it ("Ctrl+X" -> "ctrl+x")."""
+    *mods, base = palavra.split("+")
+    if base in TECLAS_X:
+        nome = TECLAS_X[base]
+    elif re.fullmatch(r"F([1-9]|1[0-2])", base):
+        nome = base
+    elif re.fullmatch(r"[A-Z0-9]", base):
+        nome = base.lower()
+    else:
+        raise Falha("tecla desconhecida no README: " + palavra)
+    if any(m not in MODIFICADORES_X for m in mods) or len(set(mods)) != len(mods):
+        raise Falha("modificador desconhecido no README: " + palavra)
+    return "+".join([MODIFICADORES_X[m] for m in mods] + [nome])
+
+
+def LerTeclas(sequencia):
+    """The README's keys as steps: ("tecla", xdotool name), ("texto", typed) or ("valor", name)."""
+    passos = []
+    for m in re.finditer(r'"([^"]+)"(?=\s|$)|<([^>]+)>(?=\s|$)|(\S+)', sequencia):
+        if m.group(1) is not None:
+            passos.append(("texto", m.group(1)))
+        elif m.group(2) is not None:
+            passos.append(("valor", m.group(2)))
+        else:
+            palavra, _, vezes = m.group(3).partition("×")
+            if '"' in palavra or "<" in palavra or (vezes and (not vezes.isdigit() or int(vezes) < 2)):
+                raise Falha("teclas do README ilegiveis: " + sequencia)
+            passos += [("tecla", TeclaX(palavra))] * (int(vezes) if vezes else 1)
+    if not passos:
+        raise Falha("linha do README sem teclas")
+    return passos
+
+
+def EstradaREADME(fontes, nome):
+    """The rows (window, keys) of the README's road `nome`."""
+    with open(os.path.join(fontes, "README.md"), encoding="utf-8") as f:
+        linhas = f.read().split("\n")
+    try:
+        i = next(n for n, linha in enumerate(linhas) if linha.strip() == "**By keys: %s**" % nome)
+    except StopIteration:
+        raise Falha("README sem a estrada " + nome)
+    i += 1
+    while i < len(linhas) and not linhas[i].strip():
+        i += 1
+    linhas_tabela = []
+    for linha in linhas[i + 2:]:
+        if not linha.strip().startswith("|"):
+            break
+        celulas = [c.strip() for c in linha.strip().split("|")]
+        m = re.fullmatch(r"`([^`]+)`", celulas[2])
+        if not m:
+            raise Falha("README: teclas fora de `...`: " + linha)
+        linhas_tabela.append((celulas[1].strip('"'), LerTeclas(m.group(1))))
+    return linhas_tabela
+
+
+def Teclas(estrada, janela, ocorrencia=1):
+    """The keys of the `ocorrencia`-th row of `janela` in a road."""
+    achadas = [t for j, t in estrada if j == janela]
+    if len(achadas) < ocorrencia:
+        raise Falha("a estrada do README nao tem a janela %s (%d)" % (janela, ocorrencia))
+    return achadas[ocorrencia - 1]
+
+
+def Digitado(teclas):
+    return "".join(v for tipo, v in teclas if tipo == "texto")
 
 
 class SessaoX:
@@ -126,6 +203,18 @@ class Teclado:
     def digitar(self, texto):
         subprocess.run(["xdotool", "type", "--delay", "30", texto], env=self.x.ambiente, check=True)
 
+    def readme(self, teclas, valores=None):
+        """Presses a README row's keys; a value in angle brackets comes from `valores`."""
+        for tipo, v in teclas:
+            if tipo == "tecla":
+                self.teclas(v)
+            elif tipo == "texto":
+                self.digitar(v)
+            elif valores and v in valores:
+                self.digitar(valores[v])
+            else:
+                raise Falha("sem valor para <%s>" % v)
+
 
 def Consultar(banco, sql):
     """One value of the program's embedded database (read after the program ended)."""
@@ -148,118 +237,99 @@ def Namespace(copias, comando):
 
 
 def ConfiguracaoFiscal(k, pasta):
+    e = EstradaREADME(k.fontes, "the fiscal set-up")
     k.janela("Central de configura")
     # Made by the script on its first run, before it starts the program.
-    csc = Ler(os.path.join(pasta, "sefaz-simulada", "csc.txt")).strip()
-    senha = Ler(os.path.join(pasta, "sefaz-simulada", "senha-certificado.txt")).strip()
-    # The section list has the keys: "Caixa e venda", past the search box and
-    # "Opções avançadas" to the page's first field, the operation mode (NFC-e is first).
-    k.teclas("Down", "Tab", "Tab", "Tab", "Up")
-    # Back to the list, down to "NFC-e" and its page's fields in order.
-    k.teclas("shift+Tab", "shift+Tab", "shift+Tab", "Down", "Down", "Tab", "Tab", "Tab")
-    k.digitar("H")
-    k.teclas("Tab")
-    k.digitar("SP")
-    k.teclas("Tab", "ctrl+a")
-    k.digitar("000001")
-    k.teclas("Tab", "ctrl+a")
-    k.digitar(csc)
-    # Past the certificate's number and "Selecionar certificado..." to its password.
-    k.teclas("Tab", "Tab", "Tab")
-    k.digitar(senha)
-    k.teclas("shift+Tab", "space")
+    valores = {"Token CSC": Ler(os.path.join(pasta, "sefaz-simulada", "csc.txt")).strip(),
+               "Senha do certificado": Ler(os.path.join(pasta, "sefaz-simulada", "senha-certificado.txt")).strip(),
+               "the supervisor's password": SENHA_SUPERVISOR}
+    k.readme(Teclas(e, "Central de configurações"), valores)
     k.janela("Certificado digital")
-    k.teclas("Return")
+    k.readme(Teclas(e, "Certificado digital"))
     central = k.janela("Central de configura")
-    # From "Selecionar certificado..." back through the page and the list to "Salvar alterações".
-    k.teclas(*["shift+Tab"] * 9, "Return")
+    k.readme(Teclas(e, "Central de configurações", 2))
     k.janela("Confirma")
-    k.teclas("s")
+    k.readme(Teclas(e, "question"))
     k.janela("Validar supervisor")
-    k.teclas("Down", "Tab")
-    k.digitar(SENHA_SUPERVISOR)
-    k.teclas("F12")
+    k.readme(Teclas(e, "Validar supervisor"), valores)
+    if len(e) != 5:
+        raise Falha("a configuracao fiscal do README mudou de janelas: %d linhas" % len(e))
     return central
 
 
-def VendaCom(k, codigo):
-    """A sale opened (F12 twice) with one product read."""
+def VendaCom(k, venda):
+    """A sale opened and its product read, by the README card sale's first rows (`venda`)."""
     k.janela(PRINCIPAL)
-    k.teclas("F12")
+    k.readme(Teclas(venda, "checkout", 1))
     k.janela("Abrir cupom")
-    k.teclas("F12")
+    k.readme(Teclas(venda, "Abrir cupom"))
     k.sem("Abrir cupom")
     k.janela(PRINCIPAL)
-    k.digitar(codigo)
-    k.teclas("Return")
+    k.readme(Teclas(venda, "checkout", 2))
 
 
 def Dia(k):
+    dia = EstradaREADME(k.fontes, "the day")
+    venda = EstradaREADME(k.fontes, "the card sale")
+    nfce = EstradaREADME(k.fontes, "the NFC-e card sale's cancellation")
+    cancelamento = EstradaREADME(k.fontes, "the card sale's cancellation")
     principal = k.janela(PRINCIPAL)
     # The window takes keys once its start-up is over (the program's log says so).
     log = os.path.join(os.path.dirname(k.impressao), "LOG", "Kestro_VevUvu.00.kestro_pdv.log")
     Esperar("inicio do PDV", lambda: Ler(log).count("Tela do PDV pronta para operar") >= k.partidas)
-    # The day opened with its fund (F1, Alt+F7, F2).
-    k.teclas("F1")
+    # The day opened with its fund: the options, "Caixa" and its "Abertura do dia" in the same menu window.
+    k.readme(Teclas(dia, "checkout"))
     k.outra(principal)
-    # "Caixa" and its "Abertura do dia" in the same menu window.
-    k.teclas("alt+F7", "F2")
+    k.readme(Teclas(dia, "options") + Teclas(dia, "Caixa"))
     abertura = k.janela("Abertura do caixa")
-    k.digitar("100")
-    k.teclas("Tab", "Down", "F12")
+    k.readme(Teclas(dia, "Abertura do caixa"))
     confirmacao = k.janela("Confirma")
-    k.teclas("Return")
+    k.readme(Teclas(dia, "question"))
     # The notice "Abertura do caixa confirmada." over the opening window.
     k.outra(abertura, confirmacao)
-    k.teclas("Return")
+    k.readme(Teclas(dia, "notice"))
     k.sem("^Abertura")
     # A sale paid in cash, authorised by the simulator.
-    VendaCom(k, "7899999000015")
-    k.teclas("F12")
+    VendaCom(k, venda)
+    k.readme(Teclas(venda, "checkout", 3))
     k.janela("Pagamentos da venda")
-    # F12 again: from the sale's values to the payment forms.
-    k.teclas("F12")
-    k.digitar("30")
-    k.teclas("F1")
+    # From the sale's values to the payment forms, then cash as the day pays it.
+    k.readme(Teclas(venda, "Pagamentos da venda") + Teclas(dia, "payment forms"))
     # The countdown starts the next sale once the DANFE is printed.
     k.sem("Pagamentos da venda")
     # The history (Ctrl+X with no sale): the list, its sale, "Abrir venda".
     # Pressed at once, while the checkout may still be printing and getting
     # ready for the next sale: the key waits for it, never lost.
     k.janela(PRINCIPAL)
-    k.teclas("ctrl+x")
+    k.readme(Teclas(nfce, "checkout"))
     k.janela("Hist")
     if "Documento Auxiliar da Nota Fiscal de Consumidor" not in Ler(k.impressao):
         raise Falha("venda sem DANFE")
-    # Tab walks the two dates' day, month and year, "Buscar", then the list;
-    # Down takes its sale, Tab Tab reaches "Abrir venda".
-    k.teclas(*["Tab"] * 7, "Down", "Tab", "Tab", "Return")
+    k.readme(Teclas(nfce, "Histórico de cancelamentos"))
     k.janela("Cancelamento da venda")
-    k.digitar("CLIENTE DESISTIU DA COMPRA")
-    k.teclas("Tab", "Tab", "Return")
+    k.readme(Teclas(nfce, "Cancelamento da venda"))
     # The proof of the cancellation printed: the window is done with it.
     Esperar("evento 110111", lambda: "Evento:    110111" in Ler(k.impressao))
-    k.teclas("Escape")
+    k.readme(Teclas(nfce, "Cancelamento concluido."))
     k.janela("Hist")
-    k.teclas("Escape")
+    k.readme(Teclas(nfce, "Histórico de cancelamentos", 2))
     k.sem("Hist")
-    # A sale in progress cancelled with Ctrl+X and its typed reason.
-    VendaCom(k, "7899999000022")
-    k.teclas("ctrl+x")
+    # A sale in progress cancelled with Ctrl+X and the reason as the card cancellation types it.
+    VendaCom(k, venda)
+    k.readme(Teclas(cancelamento, "checkout"))
     k.janela("Cancelar venda em andamento")
-    k.digitar("CLIENTE SEM DINHEIRO")
-    # From the reason Tab reaches "Conferi...", then "Voltar" and "Confirmar cancelamento".
-    k.teclas("Tab", "space", "Tab", "Tab", "Return")
+    k.readme(Teclas(cancelamento, "Cancelar venda em andamento"))
     k.sem("Cancelar venda em andamento")
     Fechar(k)
     return principal
 
 
 def Fechar(k):
+    dia = EstradaREADME(k.fontes, "the day")
     k.janela(PRINCIPAL)
-    k.teclas("alt+F4")
+    k.readme(dia[-2][1])
     k.janela("Confirma")
-    k.teclas("Return")
+    k.readme(dia[-1][1])
 
 
 def etapa_partidas(bin_):
@@ -286,6 +356,7 @@ def Executar(args, sessao, pasta, bin_, etapa, argumentos, roteiro, codigo=0):
         Namespace(copias, [os.path.join(args.fontes, "scripts", "sefaz-simulada.sh")] + argumentos),
         env=ambiente, stdout=saida, stderr=subprocess.STDOUT)
     k = Teclado(sessao, programa)
+    k.fontes = args.fontes
     k.partidas = etapa_partidas(bin_)
     k.impressao = os.path.join(bin_, "impressao-demonstracao.txt")
     try:
@@ -350,14 +421,19 @@ def main():
         sessao.fechar()
 
     banco = os.path.join(bin_, "DADOS", "KESTRO_PDV.FDB")
+    # What the README's rows typed.
+    justificativa = Digitado(Teclas(EstradaREADME(args.fontes, "the NFC-e card sale's cancellation"),
+                                    "Cancelamento da venda"))
+    motivo = Digitado(Teclas(EstradaREADME(args.fontes, "the card sale's cancellation"),
+                             "Cancelar venda em andamento"))
     esperado = {
         "select cast(list(ESTADO || '/' || CSTAT, ' ') as varchar(200)) from TB_PDV_FISCAL_DOCUMENTO":
             "CANCELADO/100",
         "select cast(list(TIPO_EVENTO || '/' || ESTADO || '/' || JUSTIFICATIVA, ' ') as varchar(400))"
         " from TB_PDV_CANCEL_NFCE":
-            "110111/CONFIRMADO/CLIENTE DESISTIU DA COMPRA",
+            "110111/CONFIRMADO/" + justificativa,
         "select count(*) from TB_PDV_VENDA where ESTADO = 'CANCELADA' and "
-        "DADOS_HISTORICOS containing '\"cancelamento_motivo\":\"CLIENTE SEM DINHEIRO\"'": "1",
+        "DADOS_HISTORICOS containing '\"cancelamento_motivo\":\"%s\"'" % motivo: "1",
     }
     erros = []
     for sql, valor in esperado.items():
