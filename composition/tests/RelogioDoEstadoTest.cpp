@@ -125,8 +125,7 @@ QString VenderPorTeclado(TProgramaRESTFiscal& p) {
     const auto naJanela = [&](const QString& descricao, std::function<void(QWidget*)> acao) {
         r.Quando(descricao, principal, std::move(acao));
     };
-    naJanela(QStringLiteral("menu"), [](QWidget*) { Pressionar(Qt::Key_F1); });
-    AbrirDiaComFundoPorTeclado(r);
+    AbrirDiaComFundoPorTeclado(r, principal);
     naJanela(QStringLiteral("abrir venda"), [](QWidget*) { Pressionar(Qt::Key_F12); });
     r.EmTitulo(QStringLiteral("Abrir cupom"), [](QWidget*) { Pressionar(Qt::Key_F12); });
     naJanela(QStringLiteral("item"), [](QWidget*) {
