@@ -9,7 +9,8 @@
 //
 // Meanwhile one client polls GET "/api/server/status" every 20 ms and
 // another posts 1-item sales paid in cash (NFC-e authorised by the SEFAZ
-// simulator at once), each on a kept-alive connection opened again when the
+// simulator at once; a 503 for the terminal's taken coupon seconds waited
+// out as its Retry-After says), each on a kept-alive connection opened again when the
 // service ends it (its time counted in the request's). Prints per case the
 // status calls' median, 99th percentile and worst, the sales' median and
 // 99th percentile and the sales' median against the first run without a
@@ -38,6 +39,7 @@ namespace {
 struct TMedida {
     std::vector<float> Status, Vendas;
     long FalhasStatus = 0, FalhasVendas = 0;
+    long Adiadas = 0; // sales answered 503 with Retry-After, sent again after it
 };
 
 // A request on `c`, sent again once on a new connection when the kept-alive
@@ -82,6 +84,11 @@ TMedida Medir(TProgramaRESTFiscal& p, const QString& prefixo, int segundos) {
             const TRespostaHTTPBruta r = Enviar(c, p.Porta, "POST", "/api/venda", corpo, cabecalhos);
             if (r.Status == 200) {
                 m.Vendas.push_back(float(t.nsecsElapsed()) / 1e6f);
+            } else if (r.Status == 503 && r.Cabecalhos.contains("retry-after")) {
+                // An obedient integrator: the terminal's coupon seconds are taken, it waits as told.
+                ++m.Adiadas;
+                const int espera = std::clamp(r.Cabecalhos.value("retry-after").trimmed().toInt(), 1, 5);
+                for (int i = 0; i < espera * 10 && !parar; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
             } else {
                 if (++m.FalhasVendas <= 3)
                     std::fprintf(stderr, "venda %s-%d: %ld %s\n", qPrintable(prefixo), n, r.Status,
@@ -137,8 +144,8 @@ int main(int argc, char** argv) {
         {"sem multidao (de novo)", {}},
     };
     (void)Medir(p, QStringLiteral("AQUECIMENTO"), 2);
-    std::printf("%-40s %8s %10s %9s %9s %8s %10s %9s %8s %8s %9s\n", "caso", "status", "med ms", "p99 ms", "pior ms",
-                "vendas", "med ms", "p99 ms", "x base", "falhas", "encerradas");
+    std::printf("%-40s %8s %10s %9s %9s %8s %10s %9s %8s %8s %8s %9s\n", "caso", "status", "med ms", "p99 ms",
+                "pior ms", "vendas", "med ms", "p99 ms", "x base", "adiadas", "falhas", "encerradas");
     float base = 0;
     int fora = 0, n = 0;
     for (const TCaso& c : casos) {
@@ -168,10 +175,10 @@ int main(int argc, char** argv) {
         const float vendaMediana = Percentil(m.Vendas, 50), statusP99 = Percentil(m.Status, 99);
         if (base == 0) base = vendaMediana;
         const float relativo = base > 0 ? vendaMediana / base : 0;
-        std::printf("%-40s %8zu %10.2f %9.2f %9.2f %8zu %10.1f %9.1f %8.2f %8ld %9ld\n", c.Nome, m.Status.size(),
+        std::printf("%-40s %8zu %10.2f %9.2f %9.2f %8zu %10.1f %9.1f %8.2f %8ld %8ld %9ld\n", c.Nome, m.Status.size(),
                     double(Percentil(m.Status, 50)), double(statusP99),
                     m.Status.empty() ? 0.0 : double(*std::max_element(m.Status.begin(), m.Status.end())),
-                    m.Vendas.size(), double(vendaMediana), double(Percentil(m.Vendas, 99)), double(relativo),
+                    m.Vendas.size(), double(vendaMediana), double(Percentil(m.Vendas, 99)), double(relativo), m.Adiadas,
                     m.FalhasStatus + m.FalhasVendas, encerradas);
         std::fflush(stdout);
         if (c.Multidao && (statusP99 > 100 || relativo > 1.2f || m.Vendas.empty())) ++fora;
