@@ -544,19 +544,23 @@ public:
     // The supervised regularisation of a reversal left "FINALIZANDO" or
     // started without an answer (TEF::RegularizarEstornoSiTef over this
     // terminal's session); true when the payment ends epCancelado, false
-    // also when it ends epAprovado with no refund.
+    // also when it ends epAprovado with no refund. `desfeita`, when given:
+    // whether a pending reversal was undone at the library.
     // "Estorno exige thread da interface", "Operacao SiTef em andamento".
     bool RegularizarEstornoSiTefComercial(
         const QString& venda, const QString& pagamento,
         const std::function<bool(const TEF::TSolicitacaoCancelamentoSiTef& solicitacao, bool semResposta,
-                                 TEF::TEstornoNaAdquirente& adquirente)>& perguntarAdquirente);
+                                 TEF::TEstornoNaAdquirente& adquirente)>& perguntarAdquirente,
+        bool* desfeita = nullptr);
     // EstornarSiTefComercial where an operator runs it (the reversal dialog,
     // the cancellation windows): a reversal the run refuses to resume
     // (TEF::EEstornoInterrompidoSiTef) is offered its supervised
     // regularisation on the spot, the acquirer's report asked on screen; a
     // refusal of the offer, or a regularisation that does not close it,
     // raises the run's refusal again; one that ends it with no refund (the
-    // payment approved again) raises TEF::MensagemEstornoEncerradoSemDevolucao.
+    // payment approved again) raises TEF::MensagemEstornoEncerradoSemDevolucao
+    // when it undid the library's pending reversal, else
+    // TEF::MensagemEstornoEncerradoSemPendencia.
     Vendas::TPagamentoVenda EstornarOuRegularizarSiTefComercial(const QString& venda, const QString& pagamento,
                                                                 const QString& motivo);
 

@@ -947,7 +947,9 @@ Vendas::TPagamentoVenda TDtmPDV::EstornarSiTefComercial(const QString& venda, co
 bool TDtmPDV::RegularizarEstornoSiTefComercial(
     const QString& venda, const QString& pagamento,
     const std::function<bool(const TEF::TSolicitacaoCancelamentoSiTef&, bool, TEF::TEstornoNaAdquirente&)>&
-        perguntarAdquirente) {
+        perguntarAdquirente,
+    bool* desfeita) {
+    if (desfeita) *desfeita = false;
     if (!NaThreadPrincipal()) throw EConciliacaoSiTef(QStringLiteral("Estorno exige thread da interface"));
     if (FProcessandoSiTefComercial) throw EConciliacaoSiTef(QStringLiteral("Operacao SiTef em andamento"));
     (void)VendasComerciais();
@@ -979,6 +981,7 @@ bool TDtmPDV::RegularizarEstornoSiTefComercial(
         if (!cliSiTef) throw EConciliacaoSiTef(QStringLiteral("API SiTef nao inicializada"));
         cliSiTef->DesfazerRequisicao(Infraestrutura::ConverterTextoAnsiSemPerda(documento), momento.left(8).toLatin1(),
                                      momento.mid(8).toLatin1());
+        if (desfeita) *desfeita = true;
     };
     op.PerguntarAdquirente = perguntarAdquirente;
     TEF::TFinalizarEstornoSiTefKac finalizador(&sessao, config);
@@ -1038,16 +1041,19 @@ Vendas::TPagamentoVenda TDtmPDV::EstornarOuRegularizarSiTefComercial(const QStri
     try {
         return EstornarSiTefComercial(venda, pagamento, motivo);
     } catch (const TEF::EEstornoInterrompidoSiTef& e) {
+        // Named only when this run undid it: a library holding nothing has nothing undone to report.
+        bool desfeita = false;
         if (Mensagens::TMensagemControl::ShowConfirmacao(
                 e.Mensagem() + QStringLiteral("\n\nRegularizar este estorno agora, com o supervisor e o relatorio "
                                               "da adquirente?"),
                 0x100) != Mensagens::mrYes ||
-            !RegularizarEstornoSiTefComercial(venda, pagamento, PerguntarEstornoNaAdquirente)) {
+            !RegularizarEstornoSiTefComercial(venda, pagamento, PerguntarEstornoNaAdquirente, &desfeita)) {
             const Vendas::TPagamentoVenda p =
                 Pagamentos::TResultadoProcessamentoPagamento::DeVenda(VendasComerciais().Recuperar(venda), pagamento)
                     .Pagamento;
             if (p.Estado == Vendas::TEstadoPagamento::epAprovado)
-                throw EConciliacaoSiTef(QString::fromLatin1(TEF::MensagemEstornoEncerradoSemDevolucao));
+                throw EConciliacaoSiTef(QString::fromLatin1(desfeita ? TEF::MensagemEstornoEncerradoSemDevolucao
+                                                                     : TEF::MensagemEstornoEncerradoSemPendencia));
             throw;
         }
     }

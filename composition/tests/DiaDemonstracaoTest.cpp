@@ -43,6 +43,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimeZone>
+#include <QTimer>
+#include <iostream>
+#include <csignal>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -752,15 +755,13 @@ struct TJanelaCartao {
     }
 };
 
-// The README's card sale by its keys at a started window: the day opened
-// with its fund (unless it is open already), then the card sale's rows: the
-// F-key of the card form `forma`, "A vista" and the card's last four digits;
-// the concluded page closed.
-void VenderNoCartaoPorTeclado(TRoteiroTeclado& r, const std::function<bool()>& principal, const QString& forma,
-                              const QString& prefixo, bool abrirDia = true) {
-    if (abrirDia) AbrirDiaComFundoPorTeclado(r, principal);
-    TEstradaREADME e(QStringLiteral("the card sale"));
-    VenderAtePagamentoPorTeclado(r, principal, &e);
+// The README's card sale from its payment forms on, by its rows of `e` (the
+// next one "payment forms"): the F-key of the card form `forma`, "A vista"
+// and the card's last four digits; the concluded page closed. With
+// `morrerEm` ("SiTef menu", "SiTef field") the program is killed once that
+// window is open, before its keys.
+void PagarNoCartaoPorTeclado(TRoteiroTeclado& r, const std::function<bool()>& principal, const QString& forma,
+                             const QString& prefixo, TEstradaREADME& e, const QString& morrerEm = {}) {
     r.Quando(QStringLiteral("cartao na pagina de pagamento"), NaPaginaDePagamento,
              [forma, prefixo, t = e.Proxima(QStringLiteral("payment forms"))](QWidget* janela) {
                  auto* f = static_cast<Apresentacao::TFrmCupomFechamento*>(janela);
@@ -772,14 +773,22 @@ void VenderNoCartaoPorTeclado(TRoteiroTeclado& r, const std::function<bool()>& p
                  PressionarTeclas(t, {{QStringLiteral("the card form's F-key"),
                                        QStringLiteral("F%1").arg(std::max(cartao, 0) + 1)}});
              });
+    const auto teclasOuMorte = [&e, morrerEm](const QString& janela) {
+        return [t = e.Proxima(janela), morrer = janela == morrerEm](QWidget*) {
+            if (morrer) ::kill(::getpid(), SIGKILL);
+            PressionarTeclas(t);
+        };
+    };
     r.Quando(
         QStringLiteral("menu do cartao"),
         [] { return qobject_cast<Pagamentos::TFrmSitefMenu*>(QApplication::activeModalWidget()); },
-        [t = e.Proxima(QStringLiteral("SiTef menu"))](QWidget*) { PressionarTeclas(t); });
+        teclasOuMorte(QStringLiteral("SiTef menu")));
+    if (morrerEm == u"SiTef menu") return;
     r.Quando(
         QStringLiteral("digitos do cartao"),
         [] { return qobject_cast<Pagamentos::TFrmSitefObtemCampo*>(QApplication::activeModalWidget()); },
-        [t = e.Proxima(QStringLiteral("SiTef field"))](QWidget*) { PressionarTeclas(t); });
+        teclasOuMorte(QStringLiteral("SiTef field")));
+    if (!morrerEm.isEmpty()) return;
     // The concluded page, or already the free till once its countdown ran out.
     r.Quando(
         QStringLiteral("venda concluida"),
@@ -792,6 +801,17 @@ void VenderNoCartaoPorTeclado(TRoteiroTeclado& r, const std::function<bool()>& p
             if (!qobject_cast<Apresentacao::TFrmKestroVevUVU*>(janela)) PressionarTeclas(t);
         });
     EXPECT_TRUE(e.Restantes().isEmpty()) << e.Restantes().join(u'\n').toStdString();
+}
+
+// The README's card sale by its keys at a started window: the day opened
+// with its fund (unless it is open already), the sale up to its payment
+// forms, then paid by the card form `forma` (PagarNoCartaoPorTeclado).
+void VenderNoCartaoPorTeclado(TRoteiroTeclado& r, const std::function<bool()>& principal, const QString& forma,
+                              const QString& prefixo, bool abrirDia = true, const QString& morrerEm = {}) {
+    if (abrirDia) AbrirDiaComFundoPorTeclado(r, principal);
+    TEstradaREADME e(QStringLiteral("the card sale"));
+    VenderAtePagamentoPorTeclado(r, principal, &e);
+    PagarNoCartaoPorTeclado(r, principal, forma, prefixo, e, morrerEm);
 }
 
 // The sale just made, opened from the sales history by the cancellation
@@ -1078,5 +1098,139 @@ TEST(DiaDemonstracao, OScriptDoTEFSimuladoSoAlteraALojaDeDemonstracao) {
         EXPECT_TRUE(saida.contains(QString::fromLatin1(caso.Recusa))) << saida.toStdString();
         EXPECT_EQ(CartaoNoBanco(arquivo), antes);
         EXPECT_FALSE(QFile::exists(QDir(pasta).filePath(QStringLiteral("libclisitef.so"))));
+    }
+}
+
+namespace {
+
+constexpr const char* VariavelPastaCartaoInterrompido = "KESTRO_DIA_CARTAO_INTERROMPIDO_PASTA";
+// Set for the first run: the window the program is killed at.
+constexpr const char* VariavelMorrerEm = "KESTRO_DIA_CARTAO_MORRER_EM";
+
+// The README's sentence on a copy killed before the card data: its message
+// in double quotes after the window's title.
+QString MensagemDoREADMEAposMorte() {
+    const QString readme = LerArquivo(PastaFontes() + QStringLiteral("/README.md"));
+    const QRegularExpression frase(
+        QStringLiteral("killed before the card data[^\"]*\"Retomada do pagamento SiTef\"[^\"]*\"([^\"]+)\""));
+    return frase.match(readme).captured(1).simplified();
+}
+
+// In the child. First run: the README's credit sale up to `morrerEm`, the
+// program killed there. Second run: the start-up's message, answered as the
+// README says, and the sale, kept at the checkout with its items, paid by the
+// same card road from its F12 on; the program closed.
+void CartaoInterrompidoNoProcessoFilho() {
+    const QString pasta = qEnvironmentVariable(VariavelPastaCartaoInterrompido);
+    TJanelaCartao j(ArquivoBancoDemonstracao(pasta));
+    ASSERT_NE(j.Iniciar(), nullptr) << j.T.Erros.join(u'\n').toStdString();
+    TRoteiroTeclado r(QStringLiteral("dia-cartao-interrompido"));
+    const QString morrerEm = qEnvironmentVariable(VariavelMorrerEm);
+    if (!morrerEm.isEmpty()) {
+        VenderNoCartaoPorTeclado(r, j.Principal(), QStringLiteral("CARTÃO CRÉDITO"),
+                                 QStringLiteral("dia-cartao-interrompido"), true, morrerEm);
+        r.Iniciar();
+        (void)j.Programa.ExecutarLaco();
+        ADD_FAILURE() << "o programa nao foi morto: " << r.Executados().join(u'\n').toStdString();
+        return;
+    }
+    QString mensagem;
+    r.Quando(QStringLiteral("retomada na partida"), ModalAtivaCom(QStringLiteral("Retomada do pagamento SiTef")),
+             [&mensagem](QWidget* janela) {
+                 mensagem = Mensagens::Teste::TextoMensagem(janela);
+                 SalvarCaptura(*janela, QStringLiteral("dia-cartao-interrompido-retomada.png"));
+                 Pressionar(Qt::Key_Return);
+             });
+    // The card road again from the sale left at the checkout with its items.
+    TEstradaREADME e(QStringLiteral("the card sale"));
+    for (const char* janela : {"checkout", "Abrir cupom", "checkout"})
+        (void)e.Proxima(QString::fromLatin1(janela));
+    r.Quando(QStringLiteral("receber de novo"), j.Principal(),
+             [t = e.Proxima(QStringLiteral("checkout"))](QWidget* janela) {
+                 SalvarCaptura(*janela, QStringLiteral("dia-cartao-interrompido-caixa.png"));
+                 PressionarTeclas(t);
+             });
+    // The payment screen opens at its payment forms: the sale was already in payment.
+    (void)e.Proxima(QStringLiteral("Pagamentos da venda"));
+    PagarNoCartaoPorTeclado(r, j.Principal(), QStringLiteral("CARTÃO CRÉDITO"),
+                            QStringLiteral("dia-cartao-interrompido"), e);
+    r.Quando(QStringLiteral("fechar"), j.Principal(), [](QWidget*) { Pressionar(Qt::Key_F4, Qt::AltModifier); });
+    Confirmar(r, QStringLiteral("Deseja realmente fechar o aplicativo?"));
+    r.Iniciar();
+    EXPECT_EQ(j.Programa.ExecutarLaco(), 0);
+    EXPECT_TRUE(r.Concluido()) << r.Executados().join(u'\n').toStdString();
+    EXPECT_EQ(mensagem, QStringLiteral("Retomada do pagamento SiTef|") +
+                            MensagemDoREADMEAposMorte() + u'|');
+    EXPECT_FALSE(MensagemDoREADMEAposMorte().isEmpty());
+}
+
+// The simulator's calls of one function, each as its arguments' `campos`
+// joined by '/', in their order.
+QStringList ChamadasCliSiTef(const QString& cenario, const QString& funcao, const QStringList& campos) {
+    QFile f(QFileInfo(cenario).dir().filePath(QStringLiteral("registro.jsonl")));
+    QStringList r;
+    if (!f.open(QIODevice::ReadOnly)) return r;
+    while (!f.atEnd()) {
+        const QJsonObject linha = QJsonDocument::fromJson(f.readLine()).object();
+        if (linha.value(QStringLiteral("funcao")).toString() != funcao) continue;
+        QStringList valores;
+        for (const QString& campo : campos)
+            valores << linha.value(QStringLiteral("argumentos")).toObject().value(campo).toVariant().toString();
+        r << valores.join(u'/');
+    }
+    return r;
+}
+
+} // namespace
+
+// The README's card sale with the demonstration's copy killed before the
+// card data (the SiTef menu, the last four digits' field): the next run of
+// the script undoes the attempt by itself at the start, says what the
+// README says, and the sale, kept on its payment screen, is paid by card
+// once. The simulator holds one charge, the second attempt's.
+TEST(DiaDemonstracao, UmaVendaNoCartaoInterrompidaAntesDosDadosDoCartaoEDesfeitaNaPartidaSeguinte) {
+    if (qEnvironmentVariableIsSet(VariavelPastaCartaoInterrompido)) {
+        CartaoInterrompidoNoProcessoFilho();
+        return;
+    }
+    for (const char* morrerEm : {"SiTef menu", "SiTef field"}) {
+        SCOPED_TRACE(morrerEm);
+        const QString pasta = PrepararPastaDaLoja(QStringLiteral("dia-cartao-interrompido"));
+        ASSERT_FALSE(pasta.isEmpty());
+        const QString cenario = QDir(pasta).filePath(QStringLiteral("../tef-simulado/cenario.json"));
+        qputenv(VariavelMorrerEm, morrerEm);
+        QProcess morta;
+        IniciarScriptComOFilho(morta, VariavelPastaCartaoInterrompido, pasta,
+                               PastaFontes() + QStringLiteral("/scripts/tef-simulado.sh"), {});
+        const bool terminou = morta.waitForFinished(120000);
+        qunsetenv(VariavelMorrerEm);
+        ASSERT_TRUE(terminou);
+        const QString saida = QString::fromUtf8(morta.readAll());
+        ASSERT_NE(morta.exitCode(), 0) << saida.toStdString();
+        ASSERT_TRUE(saida.contains(QStringLiteral("Killed"))) << saida.toStdString();
+        // Killed: the attempt started at the library, nothing approved.
+        ASSERT_EQ(ChamadasCliSiTef(cenario, QStringLiteral("IniciaFuncaoSiTefInterativo"), {QStringLiteral("funcao")})
+                      .join(u' '),
+                  QStringLiteral("130 3"));
+        EXPECT_EQ(TransacoesCliSiTef(cenario), QString());
+
+        (void)ExecutarScriptComOFilho(VariavelPastaCartaoInterrompido, pasta,
+                                      PastaFontes() + QStringLiteral("/scripts/tef-simulado.sh"), {});
+        // The killed attempt undone at the library under its own document, the
+        // second one charged and confirmed: one charge held, the sale paid once.
+        const QStringList finalizacoes =
+            ChamadasCliSiTef(cenario, QStringLiteral("FinalizaFuncaoSiTefInterativo"),
+                             {QStringLiteral("confirma"), QStringLiteral("documento")});
+        ASSERT_EQ(finalizacoes.size(), 2) << finalizacoes.join(u' ').toStdString();
+        EXPECT_TRUE(finalizacoes[0].startsWith(u"0/")) << finalizacoes[0].toStdString();
+        EXPECT_TRUE(finalizacoes[1].startsWith(u"1/")) << finalizacoes[1].toStdString();
+        EXPECT_NE(finalizacoes[0].mid(2), finalizacoes[1].mid(2));
+        EXPECT_EQ(TransacoesCliSiTef(cenario), QStringLiteral("3:confirmada"));
+        const TProgramaTeste t(TBancoTeste::Existente(ArquivoBancoDemonstracao(pasta)));
+        EXPECT_EQ(Valor(t, QStringLiteral("select list(ESTADO || '/' || TOTAL, ' ') from TB_PDV_VENDA")),
+                  QStringLiteral("CONCLUIDA/55.80"));
+        EXPECT_EQ(ValoresOrdenados(t, QStringLiteral("select ESTADO || '/' || coalesce(IDENTIFICACAO_EXTERNA, '') "
+                                                     "from TB_PDV_PAGAMENTO")),
+                  (QStringList{"APROVADO/000780", "CANCELADO/"}));
     }
 }

@@ -630,8 +630,11 @@ TEST_F(EstornoSiTefPDV, CancelamentoNFCeEncerraEstornoMortoSemDevolucao) {
                             QStringLiteral("relatorio da adquirente mostra o estorno"));
                     });
             };
+            // The pending reversal is named only when this regularisation undid it.
+            const bool desfezAgora = c.Pendente && !c.PontoRegularizacao;
             EXPECT_EQ(t.CancelarNaJanela(venda, true, QStringLiteral("Cliente desistiu da compra no caixa"), responder),
-                      QString::fromLatin1(TEF::MensagemEstornoEncerradoSemDevolucao));
+                      QString::fromLatin1(desfezAgora ? TEF::MensagemEstornoEncerradoSemDevolucao
+                                                      : TEF::MensagemEstornoEncerradoSemPendencia));
             EXPECT_FALSE(adquirente.isEmpty());
         }
         // The simulator: no refund, nothing left pending, the payment's charge stands.

@@ -343,7 +343,8 @@ public:
                 (void)T->PDV->EstornarOuRegularizarSiTefComercial(FVenda, FPagamento, Justificativa);
                 return;
             } catch (const TEF::EConciliacaoSiTef& e) {
-                const bool semDevolucao = e.Mensagem() == QLatin1String(TEF::MensagemEstornoEncerradoSemDevolucao);
+                const bool semDevolucao = e.Mensagem() == QLatin1String(TEF::MensagemEstornoEncerradoSemDevolucao) ||
+                                          e.Mensagem() == QLatin1String(TEF::MensagemEstornoEncerradoSemPendencia);
                 if (vez == 3 || (!semDevolucao && e.Mensagem() != QLatin1String(ConfiraAsVias))) throw;
                 for (const int via : ViasEstornoIncertas())
                     (void)T->PDV->ReimprimirSiTefComercial(FVenda, FPagamento, via, true);

@@ -841,7 +841,8 @@ TEST_F(VendaCartaoSiTef, CancelamentoNaoFiscalComEstornoQueNaoAconteceuEncerraSe
     });
     EXPECT_TRUE(oferta.contains(QStringLiteral("concilie sem repetir a chamada"))) << oferta.toStdString();
     EXPECT_FALSE(adquirente.isEmpty());
-    EXPECT_EQ(resultado, QString::fromLatin1(TEF::MensagemEstornoEncerradoSemDevolucao));
+    // The library never got the reversal: no pending entry is named.
+    EXPECT_EQ(resultado, QString::fromLatin1(TEF::MensagemEstornoEncerradoSemPendencia));
     // Nothing refunded, nothing pending; the card approved again, the order closed with no effect.
     EXPECT_EQ(v.Funcoes(), QList<int>{3});
     EXPECT_TRUE(v.CliSiTef.Transacoes(QStringLiteral("pendente")).isEmpty());

@@ -29,9 +29,13 @@
 
 namespace Kestro::PDV::TEF {
 
-// Told when a reversal ends with no refund and the payment stands approved.
+// Told when a reversal ends with no refund and the payment stands approved:
+// after the library's pending reversal was undone, and when there was none to undo.
 inline constexpr char MensagemEstornoEncerradoSemDevolucao[] =
     "Estorno encerrado sem devolucao: a adquirente nao estornou o pagamento e a pendencia do SiTef foi desfeita. "
+    "O pagamento continua aprovado; repita o cancelamento se ainda for preciso.";
+inline constexpr char MensagemEstornoEncerradoSemPendencia[] =
+    "Nada foi estornado: a adquirente nao estornou o pagamento e o SiTef nao tinha pendencia a desfazer. "
     "O pagamento continua aprovado; repita o cancelamento se ainda for preciso.";
 
 // What the acquirer's report says of the reversal.
