@@ -23,7 +23,7 @@ class FixtureEConf : public Kestro::Teste::FixtureVendaSefaz {
 protected:
     void SetUp() override {
         FixtureVendaSefaz::SetUp();
-        Vender(QStringLiteral("VEC"));
+        if (!MundoTomado()) Vender(QStringLiteral("VEC"));
         FConexao = std::make_shared<BancoDados::TConexao>(ParametrosBanco());
         FConexao->Abrir();
         if (!ComponenteDoTerminal(FNFe))

@@ -24,6 +24,18 @@ using Kestro::Teste::TSaidaEstado;
 class TMundoPainelEConf : public Kestro::Teste::TMundoVendaSefaz<Teste::FixtureEConf> {
 public:
     TMundoPainelEConf() { FPedido = Registro().Solicitar(Pedido()).ID; }
+    explicit TMundoPainelEConf(const QJsonObject& d) : TMundoVendaSefaz(d) {
+        FPedido = Tomada("pedido");
+        FDocumento = Tomada("documento");
+        FChave = Tomada("chave");
+        FContexto = {Tomada("cnpj"), QStringLiteral("SP"), 2, Vendas::Teste::Terminal, Vendas::Teste::Operador};
+    }
+    void DescreverMundo(QJsonObject& d) override {
+        d.insert(QStringLiteral("pedido"), FPedido);
+        d.insert(QStringLiteral("documento"), FDocumento);
+        d.insert(QStringLiteral("chave"), FChave);
+        d.insert(QStringLiteral("cnpj"), FContexto.CNPJ);
+    }
 
     TExecucaoArmada Percorrer(const QString& ponto) override { return Painel(ponto); }
 
@@ -73,22 +85,34 @@ public:
             return std::pair{cancelamento ? l.EstadoCancelamento : l.Estado,
                              cancelamento ? l.RespostaCancelamentoPendente : l.RespostaEnvioPendente};
         };
-        for (int vez = 0; vez < 4 && !Estado().isEmpty(); ++vez) {
+        for (int vez = 0; vez < 6 && !Estado().isEmpty(); ++vez) {
             const bool cancelamento = Linha().Estado == u"REGISTRADO";
             const auto [estado, pendente] = situacao(cancelamento);
             if (!pendente && (estado == u"TRANSMITINDO" || estado == u"DESCONHECIDO")) {
-                (void)Consulta().Consultar(FPedido, cancelamento);
+                ConsultarNoPainel(cancelamento);
                 if (situacao(cancelamento).first == u"REGISTRADO") continue;
             }
             (void)envio.Enviar(FPedido, cancelamento);
         }
     }
 
-    // "Confirmar interrupcao da consulta" with the supervisor's reason, then as Conciliar.
+    // "Confirmar interrupcao da consulta" with the supervisor's reason, then
+    // as the row reads: both sends spent, as EncerrarEConciliar; else as Conciliar.
     void InterromperEConciliar() {
         const TResumoPainelEConf l = Linha();
         (void)Consulta().FinalizarInterrompida(FPedido, l.EstadoConsulta != u"INICIADA",
                                                QStringLiteral("Caixa reiniciado durante a consulta"));
+        const TResumoPainelEConf depois = Linha();
+        if (depois.Estado == u"REGISTRADO" ? depois.CancelamentoEsgotado : depois.EnvioEsgotado)
+            EncerrarEConciliar();
+        else
+            Conciliar();
+    }
+
+    // A request (or cancellation) closed as never registered: "Novo pedido
+    // EConf" with every payment (a cancellation is made anew by Enviar), then as Conciliar.
+    void NovoEConciliar() {
+        if (Linha().Estado == QLatin1String(EstadoEConfNaoRegistrado)) FPedido = Criacao().Gravar(Pedido()).ID;
         Conciliar();
     }
 
@@ -97,7 +121,7 @@ public:
     // "Novo pedido EConf" with every payment, then as Conciliar.
     void EncerrarEConciliar() {
         const bool cancelamento = !Linha().EnvioEsgotado;
-        (void)Consulta().Consultar(FPedido, cancelamento);
+        ConsultarNoPainel(cancelamento);
         const TResumoPainelEConf l = Linha();
         if (cancelamento ? l.CancelamentoEsgotado : l.EnvioEsgotado) {
             (void)Consulta().EncerrarNaoRegistrado(FPedido, cancelamento);
@@ -186,9 +210,28 @@ protected:
     QString FPedido; // the current request: the last one made for the NFC-e
 
 private:
+    // "Consultar": a captured query's answer is read first; where it proves
+    // nothing (an interruption's), "Consultar" again asks the authority.
+    void ConsultarNoPainel(bool cancelamento) {
+        const auto capturada = [&] {
+            const TResumoPainelEConf l = Linha();
+            return (cancelamento ? l.EstadoConsultaCancelamento : l.EstadoConsulta) == u"CAPTURADA";
+        };
+        const bool retomada = capturada();
+        (void)Consulta().Consultar(FPedido, cancelamento);
+        const TResumoPainelEConf l = Linha();
+        if (retomada && (cancelamento ? l.EstadoCancelamento : l.Estado) != u"REGISTRADO")
+            (void)Consulta().Consultar(FPedido, cancelamento);
+    }
+
     TOperacoesConsultaPainelEConf Consulta() { return TOperacoesConsultaPainelEConf(FConexao, &FNFe, FContexto); }
 
     TResumoPainelEConf Linha() {
+        // A way out taken in another process may have made a new one.
+        FPedido = Valor(QStringLiteral("select first 1 ID from TB_PDV_ECONF_PEDIDO where CHAVE = :C order by "
+                                       "SEQUENCIA desc"),
+                        {{"C", FChave}})
+                      .ComoTexto();
         for (const TResumoPainelEConf& l : TPainelEConfFireDAC(FConexao, FContexto).Listar())
             if (l.ID == FPedido) return l;
         throw EInvalidOpException(QStringLiteral("o pedido corrente nao esta no painel EConf"));
@@ -217,7 +260,12 @@ public:
                                               QString::fromUtf8(r.Saida));
         Reiniciar();
     }
+    explicit TMundoReenvioEConf(const QJsonObject& d) : TMundoPainelEConf(d), FModo(Tomada("modo")) {}
     TExecucaoArmada Percorrer(const QString& ponto) override { return Painel(ponto, FModo); }
+    void DescreverMundo(QJsonObject& d) override {
+        TMundoPainelEConf::DescreverMundo(d);
+        d.insert(QStringLiteral("modo"), FModo);
+    }
 
 private:
     QString FModo;
@@ -241,11 +289,15 @@ std::vector<TSaidaEstado<TMundo>> SaidasPainelEConf() {
          registrados},
         {QStringLiteral("econf.transmitindo.envios_esgotados"), encerrar, prova,
          [](TMundo& m) { m.EncerrarEConciliar(); }, fim, registrados},
+        {QStringLiteral("econf.nao_registrado"), QStringLiteral("Painel EConf: Novo pedido EConf, depois Enviar"),
+         nenhuma, [](TMundo& m) { m.NovoEConciliar(); }, fim, registrados},
+        {QStringLiteral("econf.registrado.cancelamento.nao_registrado"),
+         QStringLiteral("Painel EConf: Cancelar EConf, depois Enviar"), nenhuma, [](TMundo& m) { m.NovoEConciliar(); },
+         fim, registrados},
         {QStringLiteral("econf.registrado.cancelamento.transmitindo.envios_esgotados"),
          QStringLiteral("Painel EConf: Consultar cancelamento; sem o cancelamento na SEFAZ, Encerrar como nao "
                         "registrado (supervisor), depois Cancelar EConf"),
-         prova,
-         [](TMundo& m) { m.EncerrarEConciliar(); }, fim, registrados},
+         prova, [](TMundo& m) { m.EncerrarEConciliar(); }, fim, registrados},
     };
     for (const char* estado : {"econf.transmitindo", "econf.desconhecido", "econf.registrado.cancelamento.transmitindo",
                                "econf.registrado.cancelamento.desconhecido"})
@@ -258,19 +310,22 @@ std::vector<TSaidaEstado<TMundo>> SaidasPainelEConf() {
 TEST(EstradaPontosFalha, PainelEConf) {
     Kestro::Teste::ExigirSemFalhas(Kestro::Teste::PercorrerEmCadaPonto<TMundoPainelEConf>(
         QStringLiteral("econf.painel"), [] { return std::make_unique<TMundoPainelEConf>(); },
-        SaidasPainelEConf<TMundoPainelEConf>(), false));
+        SaidasPainelEConf<TMundoPainelEConf>(), false,
+        [](const QJsonObject& d) { return std::make_unique<TMundoPainelEConf>(d); }));
 }
 
 TEST(EstradaPontosFalha, PainelEConfReenvio) {
     Kestro::Teste::ExigirSemFalhas(Kestro::Teste::PercorrerEmCadaPonto<TMundoReenvioEConf>(
         QStringLiteral("econf.painel.reenvio"), [] { return std::make_unique<TMundoReenvioEConf>(false); },
-        SaidasPainelEConf<TMundoReenvioEConf>(), false));
+        SaidasPainelEConf<TMundoReenvioEConf>(), false,
+        [](const QJsonObject& d) { return std::make_unique<TMundoReenvioEConf>(d); }));
 }
 
 TEST(EstradaPontosFalha, PainelEConfReenvioCancelamento) {
     Kestro::Teste::ExigirSemFalhas(Kestro::Teste::PercorrerEmCadaPonto<TMundoReenvioEConf>(
         QStringLiteral("econf.painel.reenvio_cancelamento"), [] { return std::make_unique<TMundoReenvioEConf>(true); },
-        SaidasPainelEConf<TMundoReenvioEConf>(), false));
+        SaidasPainelEConf<TMundoReenvioEConf>(), false,
+        [](const QJsonObject& d) { return std::make_unique<TMundoReenvioEConf>(d); }));
 }
 
 } // namespace Kestro::PDV::Fiscal

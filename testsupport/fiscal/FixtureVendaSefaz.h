@@ -25,7 +25,8 @@ protected:
     }
     void SetUp() override {
         FixtureVenda::SetUp();
-        FSefaz->Comando(QStringLiteral("limpar-programacao"));
+        // Another process's world keeps what its simulator was told.
+        if (!MundoTomado()) FSefaz->Comando(QStringLiteral("limpar-programacao"));
         PrepararTerminal();
         FLoja = NovaLoja();
     }

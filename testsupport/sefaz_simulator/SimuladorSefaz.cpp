@@ -4,7 +4,12 @@
 #include "testsupport/TesteUtil.h"
 #include "testsupport/certificates/CertificadosTeste.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QProcess>
+#include <cstring>
 #include <stdexcept>
 
 namespace Kestro::Teste {
@@ -31,6 +36,10 @@ TSimuladorSefaz::TSimuladorSefaz(TOpcoesSimulador opcoes) : FProcesso(std::make_
     if (!opcoes.ArquivoEstado.isEmpty()) args << QStringLiteral("--estado") << opcoes.ArquivoEstado;
     for (const QString& csc : opcoes.CSCs)
         args << QStringLiteral("--csc") << csc;
+    if (opcoes.ControleLocal) {
+        FControle = NovaPastaTemporaria(QStringLiteral("sefaz-controle")) + QStringLiteral("/c");
+        args << QStringLiteral("--controle") << FControle;
+    }
     args << opcoes.Argumentos;
     FProcesso->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     FProcesso->start(Programa(), args);
@@ -47,6 +56,12 @@ TSimuladorSefaz::TSimuladorSefaz(TOpcoesSimulador opcoes) : FProcesso(std::make_
     throw std::runtime_error("simulador SEFAZ não informou a porta");
 }
 
+TSimuladorSefaz::TSimuladorSefaz(int porta, QString controle) : FPorta(porta), FControle(std::move(controle)) {}
+
+std::unique_ptr<TSimuladorSefaz> TSimuladorSefaz::Existente(int porta, const QString& controle) {
+    return std::unique_ptr<TSimuladorSefaz>(new TSimuladorSefaz(porta, controle));
+}
+
 TSimuladorSefaz::~TSimuladorSefaz() { Parar(); }
 
 QString TSimuladorSefaz::Url(const QString& servico) const {
@@ -54,11 +69,39 @@ QString TSimuladorSefaz::Url(const QString& servico) const {
 }
 
 QString TSimuladorSefaz::Comando(const QString& linha) {
+    if (!FProcesso) return ComandoLocal(linha);
     FProcesso->write(linha.toUtf8() + '\n');
     FProcesso->waitForBytesWritten(2000);
     while (!FProcesso->canReadLine())
         if (!FProcesso->waitForReadyRead(5000)) return QStringLiteral("ERRO sem resposta");
     return QString::fromUtf8(FProcesso->readLine()).trimmed();
+}
+
+QString TSimuladorSefaz::ComandoLocal(const QString& linha) {
+    const QByteArray caminho = FControle.toLocal8Bit();
+    sockaddr_un endereco{};
+    endereco.sun_family = AF_UNIX;
+    if (caminho.isEmpty() || caminho.size() >= static_cast<qsizetype>(sizeof(endereco.sun_path)))
+        return QStringLiteral("ERRO sem controle local");
+    std::memcpy(endereco.sun_path, caminho.constData(), static_cast<size_t>(caminho.size()));
+    const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0) return QStringLiteral("ERRO sem resposta");
+    const timeval limite{5, 0};
+    ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limite, sizeof(limite));
+    QByteArray resposta;
+    const QByteArray pedido = linha.toUtf8() + '\n';
+    if (::connect(s, reinterpret_cast<const sockaddr*>(&endereco), sizeof(endereco)) == 0 &&
+        ::send(s, pedido.constData(), static_cast<size_t>(pedido.size()), MSG_NOSIGNAL) == pedido.size()) {
+        char bloco[4096];
+        while (!resposta.contains('\n')) {
+            const ssize_t n = ::read(s, bloco, sizeof(bloco));
+            if (n <= 0) break;
+            resposta.append(bloco, n);
+        }
+    }
+    ::close(s);
+    if (!resposta.contains('\n')) return QStringLiteral("ERRO sem resposta");
+    return QString::fromUtf8(resposta.left(resposta.indexOf('\n'))).trimmed();
 }
 
 QString TSimuladorSefaz::Exigir(const QString& linha) {

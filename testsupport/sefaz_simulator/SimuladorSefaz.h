@@ -28,16 +28,23 @@ struct TOpcoesSimulador {
     QString ArquivoEstado;    // what was recorded survives a restart when set
     // The issuers' CSCs the authority knows ("CNPJ:ID:CSC"): the test company's by default.
     QStringList CSCs{QStringLiteral("11222333000181:1:0123456789ABCDEF0123456789ABCDEF")};
+    // The control lines also on a local socket (Controle()), for another process of the test.
+    bool ControleLocal = false;
 };
 
 class TSimuladorSefaz {
 public:
     explicit TSimuladorSefaz(TOpcoesSimulador opcoes = {}); // starts; throws std::runtime_error
     ~TSimuladorSefaz();
+    // The simulator another process of the test started (with ControleLocal):
+    // its port and control socket; it stays running when this one goes.
+    static std::unique_ptr<TSimuladorSefaz> Existente(int porta, const QString& controle);
     TSimuladorSefaz(const TSimuladorSefaz&) = delete;
     TSimuladorSefaz& operator=(const TSimuladorSefaz&) = delete;
 
     int Porta() const { return FPorta; }
+    // The control socket (empty without ControleLocal).
+    const QString& Controle() const { return FControle; }
     // "https://localhost:<port>/ws/<service>.asmx"
     QString Url(const QString& servico = QStringLiteral("NFeStatusServico4")) const;
     // Sends one control line ("atraso-ms=3000") and returns the answer ("OK").
@@ -66,11 +73,14 @@ public:
     static QString Programa();
 
 private:
+    TSimuladorSefaz(int porta, QString controle);
+    QString ComandoLocal(const QString& linha);
     QString Exigir(const QString& linha);
     int Contagem(const QString& linha);
 
-    std::unique_ptr<QProcess> FProcesso;
+    std::unique_ptr<QProcess> FProcesso; // none for another process's simulator
     int FPorta = 0;
+    QString FControle;
 };
 
 } // namespace Kestro::Teste

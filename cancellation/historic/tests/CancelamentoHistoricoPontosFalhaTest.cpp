@@ -18,6 +18,12 @@ public:
         FChave = cupom.Chave;
         FPedido = Pedido(cupom);
     }
+    explicit TMundoCancelamentoHistorico(const QJsonObject& d)
+        : TMundoVendaSefaz(d), FPedido(Tomada("pedido")), FChave(Tomada("chave")) {}
+    void DescreverMundo(QJsonObject& d) override {
+        d.insert(QStringLiteral("pedido"), FPedido);
+        d.insert(QStringLiteral("chave"), FChave);
+    }
 
     TExecucaoArmada Percorrer(const QString& ponto) override {
         return ExecutarAjudante(QStringLiteral("kestro_cancelamento_historico_interrompido"),
@@ -100,7 +106,7 @@ TEST(EstradaPontosFalha, CancelamentoHistorico) {
     };
     ExigirSemFalhas(PercorrerEmCadaPonto<TMundoCancelamentoHistorico>(
         QStringLiteral("cancelamento.historico"), [] { return std::make_unique<TMundoCancelamentoHistorico>(); },
-        saidas, false));
+        saidas, false, [](const QJsonObject& d) { return std::make_unique<TMundoCancelamentoHistorico>(d); }));
 }
 
 } // namespace Kestro::PDV::Cancelamento::Teste

@@ -41,10 +41,13 @@ protected:
     }
     // The database the test and its stores use (the kill tests take the loopback server).
     virtual BancoDados::TParametrosConexao ParametrosBanco() const { return FBanco.Parametros(); }
+    // A fresh database; another process's world gives its own (and keeps what its simulator was told).
+    virtual TBancoTeste CriarBanco() { return TBancoTeste::Novo(ModeloEsquema()); }
+    virtual bool MundoTomado() const { return false; }
 
     void SetUp() override {
-        FSefaz->Comando(QStringLiteral("normal"));
-        FBanco = TBancoTeste::Novo(ModeloEsquema());
+        if (!MundoTomado()) FSefaz->Comando(QStringLiteral("normal"));
+        FBanco = CriarBanco();
         FDados = std::make_unique<TBancoFiscalTeste>(ParametrosBanco());
         FConexao = FDados->NovaConexao();
         PrepararTerminal();

@@ -19,6 +19,15 @@ public:
     const QString Venda = QStringLiteral("VENDA-CANCELAR");
 
     TMundoCancelamentoVenda() { FPedido = Autorizada(Venda, {Pagamento("D1", mpDinheiro, "50.00")}); }
+    explicit TMundoCancelamentoVenda(const QJsonObject& d) : TMundoVendaSefaz(d), FPedido(Tomada("pedido")) {
+        FDocumento = {Tomada("documento"), Tomada("chave"), Tomada("protocolo")};
+    }
+    void DescreverMundo(QJsonObject& d) override {
+        d.insert(QStringLiteral("pedido"), FPedido);
+        d.insert(QStringLiteral("documento"), FDocumento.Documento);
+        d.insert(QStringLiteral("chave"), FDocumento.Chave);
+        d.insert(QStringLiteral("protocolo"), FDocumento.Protocolo);
+    }
 
     TExecucaoArmada Percorrer(const QString& ponto) override {
         return ExecutarAjudante(QStringLiteral("kestro_cancelamento_venda_interrompido"),
@@ -138,8 +147,8 @@ TEST(EstradaPontosFalha, CancelamentoVendaNFCe) {
          [](TMundoCancelamentoVenda& m) { return m.ConferirProcessada(); }},
     };
     Kestro::Teste::ExigirSemFalhas(Kestro::Teste::PercorrerEmCadaPonto<TMundoCancelamentoVenda>(
-        QStringLiteral("nfce.cancelamento"), [] { return std::make_unique<TMundoCancelamentoVenda>(); }, saidas,
-        false));
+        QStringLiteral("nfce.cancelamento"), [] { return std::make_unique<TMundoCancelamentoVenda>(); }, saidas, false,
+        [](const QJsonObject& d) { return std::make_unique<TMundoCancelamentoVenda>(d); }));
 }
 
 } // namespace Kestro::PDV::Cancelamento::Teste

@@ -20,6 +20,22 @@ public:
         PrepararConflito();
         GravarArquivo(FXMLAutorizado);
     }
+    explicit TMundoConflito562(const QJsonObject& d) : TMundoVendaSefaz(d) {
+        FComponente.Configuracoes().Arquivos().PathNFe = Tomada("pasta_nfe");
+        FVenda = Tomada("venda");
+        FDocumento = Tomada("documento");
+        FAutorizada = Tomada("autorizada");
+        FRejeitada = Tomada("rejeitada");
+        FProtocolo = Tomada("protocolo");
+    }
+    void DescreverMundo(QJsonObject& d) override {
+        d.insert(QStringLiteral("pasta_nfe"), FComponente.Configuracoes().Arquivos().PathNFe);
+        d.insert(QStringLiteral("venda"), FVenda);
+        d.insert(QStringLiteral("documento"), FDocumento);
+        d.insert(QStringLiteral("autorizada"), FAutorizada);
+        d.insert(QStringLiteral("rejeitada"), FRejeitada);
+        d.insert(QStringLiteral("protocolo"), FProtocolo);
+    }
     TExecucaoArmada Percorrer(const QString& ponto) override {
         return ExecutarAjudante(QStringLiteral("kestro_nfce_conflito562_interrompido"),
                                 {Base(), FComponente.Configuracoes().Arquivos().PathNFe, FVenda}, ponto);
@@ -74,8 +90,8 @@ TEST(EstradaPontosFalha, Conflito562) {
          [](TMundoConflito562& m) { return m.ConferirVinculo(); }},
     };
     Kestro::Teste::ExigirSemFalhas(Kestro::Teste::PercorrerEmCadaPonto<TMundoConflito562>(
-        QStringLiteral("correcao.conflito_562"), [] { return std::make_unique<TMundoConflito562>(); }, saidas,
-        false));
+        QStringLiteral("correcao.conflito_562"), [] { return std::make_unique<TMundoConflito562>(); }, saidas, false,
+        [](const QJsonObject& d) { return std::make_unique<TMundoConflito562>(d); }));
 }
 
 } // namespace Kestro::PDV::Fiscal::Teste

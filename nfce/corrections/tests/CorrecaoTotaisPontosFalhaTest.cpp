@@ -29,7 +29,12 @@ using Kestro::Teste::TSaidaEstado;
 class FixtureCorrecaoTotais : public FixtureVendaSimulador {
 public:
     void PrepararRejeicao() {
-        // The program's queue, with its automatic corrections, over the fixture's component.
+        PrepararFila();
+        FSefaz->Programar(QStringLiteral("autorizacao"), {QStringLiteral("533")});
+        Rejeitar();
+    }
+    // The program's queue, with its automatic corrections, over the fixture's component.
+    void PrepararFila() {
         FExecutor = std::make_shared<TExecutorFila>(
             [this](const std::shared_ptr<BancoDados::TConexao>& conexao) {
                 TExecucaoFila x;
@@ -53,8 +58,8 @@ public:
                 return x;
             },
             true);
-
-        FSefaz->Programar(QStringLiteral("autorizacao"), {QStringLiteral("533")});
+    }
+    void Rejeitar() {
         FVenda = QStringLiteral("VENDA-TOTAIS");
         const TResultadoProcessamentoNFCe r = VenderEEmitir(FVenda);
         ASSERT_EQ(Doc("CSTAT"), "533") << r.Mensagem.toStdString();
@@ -91,6 +96,19 @@ public:
 class TMundoCorrecaoTotais : public Kestro::Teste::TMundoVendaSefaz<FixtureCorrecaoTotais> {
 public:
     TMundoCorrecaoTotais() { PrepararRejeicao(); }
+    explicit TMundoCorrecaoTotais(const QJsonObject& d) : TMundoVendaSefaz(d) {
+        FComponente.Configuracoes().Arquivos().PathNFe = Tomada("pasta_nfe");
+        FVenda = Tomada("venda");
+        FDocumento = Tomada("documento");
+        FChave = Tomada("chave");
+        PrepararFila();
+    }
+    void DescreverMundo(QJsonObject& d) override {
+        d.insert(QStringLiteral("pasta_nfe"), FComponente.Configuracoes().Arquivos().PathNFe);
+        d.insert(QStringLiteral("venda"), FVenda);
+        d.insert(QStringLiteral("documento"), FDocumento);
+        d.insert(QStringLiteral("chave"), FChave);
+    }
     TExecucaoArmada Percorrer(const QString& ponto) override {
         return ExecutarAjudante(QStringLiteral("kestro_nfce_correcao_totais_interrompida"),
                                 {Base(), FComponente.Configuracoes().Arquivos().PathNFe, FVenda, FDocumento}, ponto);
@@ -178,7 +196,8 @@ TEST(EstradaPontosFalha, CorrecaoTotais) {
          [](TMundoCorrecaoTotais& m) { return m.ConferirAutorizada(); }},
     };
     Kestro::Teste::ExigirSemFalhas(Kestro::Teste::PercorrerEmCadaPonto<TMundoCorrecaoTotais>(
-        QStringLiteral("correcao.totais"), [] { return std::make_unique<TMundoCorrecaoTotais>(); }, saidas, false));
+        QStringLiteral("correcao.totais"), [] { return std::make_unique<TMundoCorrecaoTotais>(); }, saidas, false,
+        [](const QJsonObject& d) { return std::make_unique<TMundoCorrecaoTotais>(d); }));
 }
 
 // The way out the table gives for a sale left rejected at the maintenance

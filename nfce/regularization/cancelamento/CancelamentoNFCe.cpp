@@ -6,6 +6,8 @@
 #include "sale/DataHora.h"
 #include "sale/JsonCompacto.h"
 
+#include <limits>
+
 namespace Kestro::PDV::Fiscal {
 
 namespace {
@@ -104,7 +106,7 @@ bool PodeReenviarCancelamentoNFCe(const TPedidoCancelamentoNFCe& pedido,
         jornal.append({t.Acao == AcaoEnvioCancelamento, t.IniciadaEm, t.ReservadaAte, t.ConcluidaEm, t.XMLRetorno,
                        t.RetornoTardio});
     return PodeReenviarAposAusencia(jornal, {pedido.Chave, pedido.Ambiente, TipoEventoCancelamentoNFCe},
-                                    EnviosCancelamentoNFCe);
+                                    std::numeric_limits<int>::max());
 }
 
 } // namespace Kestro::PDV::Fiscal

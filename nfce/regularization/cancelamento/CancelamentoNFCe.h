@@ -113,13 +113,16 @@ struct TConfirmacaoCancelamentoNFCe {
     bool RespostaTardia = false;
 };
 
-// Sends of one request's event: the first, and one more only when the
-// journal proves the first never reached the authority.
+// Sends of one historic request's event (its journal's table holds two): the
+// first, and one more only when the journal proves the first never reached
+// the authority.
 inline constexpr int EnviosCancelamentoNFCe = 2;
 
-// The request is DESCONHECIDO and its journal (any order) proves its event
-// absent at the authority (PodeReenviarAposAusencia): the same prepared XML
-// may be sent once more.
+// The request is DESCONHECIDO and its journal (any order) proves every send
+// of its event absent at the authority (PodeReenviarAposAusencia): the same
+// prepared XML may be sent again. No cap: a send journaled and cut before it
+// left looks like a lost one, and two such cuts would otherwise leave the
+// sale uncancellable with its NFC-e authorised.
 [[nodiscard]] bool PodeReenviarCancelamentoNFCe(const TPedidoCancelamentoNFCe& pedido,
                                                 const QList<TTentativaCancelamentoNFCe>& tentativas);
 

@@ -3,7 +3,7 @@
 // by a crash once their reservation expired, reconciles late answers,
 // publishes a confirmation, and sends a prepared request or queries one whose
 // outcome is unknown. The prepared event is sent again only when the journal
-// proves the first send never reached the authority (PodeReenviarCancelamentoNFCe).
+// proves every earlier send never reached the authority (PodeReenviarCancelamentoNFCe).
 // A request still SOLICITADO is prepared by its caller (the sale
 // cancellation), never here.
 //

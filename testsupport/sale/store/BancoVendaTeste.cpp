@@ -72,6 +72,10 @@ void FixtureVenda::SetUp() {
     FLeitura = std::make_unique<TConexao>(ParametrosBanco());
     FLeitura->Abrir();
     FAgora = QDateTime(DiaMovimento(), QTime(10, 15, 30, 250));
+    if (MundoTomado()) {
+        FLoja = NovaLoja();
+        return;
+    }
     Sql(QStringLiteral("insert into TB_ECF (ECF_ID, TIPO) values (3, 'NFCE')"));
     Sql(QStringLiteral("insert into TB_ECF_MOVIMENTO (ID_MOVIMENTO, DIA_ABERTO, DATA_ATUAL, ID_OPERADOR) "
                        "values (3, 'S', :D, 7)"),

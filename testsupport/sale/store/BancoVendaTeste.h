@@ -66,6 +66,9 @@ protected:
     // embedded one by default (a test over the loopback server overrides both).
     virtual Kestro::Teste::TBancoTeste CriarBanco();
     virtual BancoDados::TParametrosConexao ParametrosBanco() const;
+    // True in a process that takes another one's world over: its database is
+    // already filled (CriarBanco gives it), nothing is added to it.
+    virtual bool MundoTomado() const { return false; }
 
     // A store and a service over a new connection of the fixture's database.
     struct TLoja {

@@ -716,6 +716,35 @@ TEST(SimuladorEstado, DocumentosRecibosEContadoresSobrevivemAoReinicio) {
     EXPECT_EQ(sefaz.RequisicoesAutorizacao(b.Chave), 1);
 }
 
+// A way out's process reaches the test's simulator through its control
+// socket: the same record and switches, and letting go of it stops nothing.
+TEST(SimuladorEstado, OutroProcessoControlaPeloSocket) {
+    TOpcoesSimulador o;
+    o.ControleLocal = true;
+    TSimuladorSefaz sefaz(o);
+    const TDocumentoAssinado a = NFCeAssinada(Nota(410));
+    (void)SSLPedidos().Enviar(EnvelopeSoap(QStringLiteral("NFeAutorizacao4"), EnviNFe({a.Xml})),
+                              sefaz.Url(QStringLiteral("NFeAutorizacao4")), QStringLiteral("acao"));
+    {
+        const std::unique_ptr<TSimuladorSefaz> outro = TSimuladorSefaz::Existente(sefaz.Porta(), sefaz.Controle());
+        EXPECT_EQ(outro->RequisicoesAutorizacao(a.Chave), 1);
+        EXPECT_EQ(outro->Situacao(a.Chave), QStringLiteral("100"));
+        outro->Programar(QStringLiteral("consulta"), {QStringLiteral("http500")});
+        EXPECT_THROW(outro->Programar(QStringLiteral("consulta"), {QStringLiteral("talvez")}), std::runtime_error);
+    }
+    // What it programmed holds for the simulator's next query.
+    auto& ssl = SSLPedidos();
+    (void)ssl.Enviar(EnvelopeSoap(QStringLiteral("NFeConsultaProtocolo4"), ConsSitNFe(a.Chave)),
+                     sefaz.Url(QStringLiteral("NFeConsultaProtocolo4")), QStringLiteral("acao"), {}, {}, false);
+    EXPECT_EQ(ssl.HTTPResultCode(), 500);
+    EXPECT_EQ(sefaz.RequisicoesAutorizacao(a.Chave), 1);
+    // A simulator started without the socket cannot be reached so.
+    TSimuladorSefaz fechado;
+    EXPECT_TRUE(fechado.Controle().isEmpty());
+    EXPECT_THROW((void)TSimuladorSefaz::Existente(fechado.Porta(), fechado.Controle())->Requisicoes(),
+                 std::runtime_error);
+}
+
 } // namespace
 
 // The soak's two schedulers sign their notes at the same moment, each on its

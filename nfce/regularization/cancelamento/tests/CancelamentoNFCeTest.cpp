@@ -473,9 +473,9 @@ TEST_F(CancelamentoNFCe, DiagnosticoDoUltimoRetornoConclusivo) {
 
 // A send that never reached the authority: the queries prove the NFC-e
 // authorised without the event once the send's reservation ran out, and the
-// same prepared event goes out once more; a send the authority processed is
-// settled by the query alone.
-TEST_F(CancelamentoNFCe, ReenvioSoComAusenciaProvadaEUmaVez) {
+// same prepared event goes out again, each time on a proof of its own; a
+// send the authority processed is settled by the query alone.
+TEST_F(CancelamentoNFCe, ReenvioSoComAusenciaProvada) {
     const auto envelhecerEnvios = [&](const QString& pedido) {
         FDados->Sql(QStringLiteral("update TB_PDV_CANCEL_NFCE_TENT set INICIADA_EM = dateadd(-300 second to "
                                    "INICIADA_EM), RESERVADA_ATE = dateadd(-300 second to RESERVADA_ATE) where "
@@ -518,17 +518,17 @@ TEST_F(CancelamentoNFCe, ReenvioSoComAusenciaProvadaEUmaVez) {
         EXPECT_EQ(Processar(p.ID).Estado, QStringLiteral("DESCONHECIDO"));
         EXPECT_EQ(Processar(p.ID).Estado, QStringLiteral("DESCONHECIDO"));
         EXPECT_EQ(Eventos(), antes + 2);
-        // Once per request: from here on only queries.
-        envelhecerEnvios(p.ID);
-        EXPECT_EQ(Processar(p.ID).Estado, QStringLiteral("DESCONHECIDO"));
-        EXPECT_EQ(Processar(p.ID).Estado, QStringLiteral("DESCONHECIDO"));
-        EXPECT_EQ(Eventos(), antes + 2);
-        EXPECT_EQ(Acoes(p.ID), QStringLiteral("ENVIO:DESCONHECIDO CONSULTA:DESCONHECIDO ENVIO:DESCONHECIDO "
-                                              "CONSULTA:DESCONHECIDO CONSULTA:DESCONHECIDO"));
-        // The register refuses a third send whoever asks.
+        // Without a query proving the second absent, the register refuses a third send whoever asks.
         EXPECT_EQ(
             MensagemDaFalha([&] { (void)FRegistro->IniciarTentativa(p.ID, NovoID(), QStringLiteral("ENVIO"), 120); }),
             QStringLiteral("Estado exige envio inicial ou consulta do resultado desconhecido"));
+        // With it, the third goes out: the sale is never left uncancellable.
+        envelhecerEnvios(p.ID);
+        EXPECT_EQ(Processar(p.ID).Estado, QStringLiteral("DESCONHECIDO"));
+        EXPECT_EQ(Processar(p.ID).Estado, QStringLiteral("CONFIRMADO"));
+        EXPECT_EQ(Eventos(), antes + 3);
+        EXPECT_EQ(Acoes(p.ID), QStringLiteral("ENVIO:DESCONHECIDO CONSULTA:DESCONHECIDO ENVIO:DESCONHECIDO "
+                                              "CONSULTA:DESCONHECIDO ENVIO:CONFIRMADO"));
     }
     {
         SCOPED_TRACE("fechar");
