@@ -6,6 +6,8 @@
 #include "nfce/document/TextoXml.h"
 #include "nfce/regularization/ReenvioAposAusencia.h"
 
+#include <limits>
+
 namespace Kestro::PDV::Cancelamento {
 
 using namespace BancoDados;
@@ -248,8 +250,10 @@ TTentativaEventoHistorico TEnviosCancelamentoHistoricoFireDAC::Reservar(const QS
             for (const TTentativaEventoHistorico& t : Tentativas(u, id))
                 jornal.append(
                     {t.Acao == Envio, t.IniciadaEm, t.ReservadaAte, t.ConcluidaEm, t.XMLRetorno, t.XMLTardio});
+            // No cap, as the native cancellation: two sends cut before they left would
+            // otherwise leave the sale uncancellable with its NFC-e authorised.
             envio = PodeReenviarAposAusencia(jornal, {e.Chave, e.Ambiente, TipoEventoCancelamentoNFCe},
-                                             EnviosCancelamentoNFCe);
+                                             std::numeric_limits<int>::max());
         }
         TValor envioUnico, consulta, consultaHash;
         if (envio) {

@@ -301,15 +301,18 @@ void Conferir(TTransacao& tx, const TScriptSql& passo, const std::function<void(
     }
 }
 
-// Unique constraints that earlier scripts made and the current ones replaced
-// by a unique index: a database those scripts made keeps them (the completion
-// only creates), and they would refuse what the replacement allows. Nothing
-// else is ever dropped.
+// Constraints that earlier scripts made and the current ones replaced (a
+// unique constraint by a unique index, a check by a wider check): a database
+// those scripts made keeps them (the completion only creates), and they would
+// refuse what the replacement allows. Nothing else is ever dropped.
 // isc_obj_in_use (iberror.h): another connection uses the object a DDL change drops.
 constexpr intptr_t kObjetoEmUso = 335544453;
 
 struct TRestricaoSubstituida {
-    QString Tabela, Restricao, Indice;
+    QString Tabela, Restricao, Substituta;
+    // CHECK: a check replaced by another check (Substituta a constraint);
+    // else a unique constraint replaced by a unique index.
+    bool Verificacao = false;
 };
 const TRestricaoSubstituida kRestricoesSubstituidas[] = {
     // One EConf request per key, and one cancellation per request, for good:
@@ -318,24 +321,34 @@ const TRestricaoSubstituida kRestricoesSubstituidas[] = {
      QStringLiteral("UQ_PDV_ECONF_PEDIDO_ABERTO")},
     {QStringLiteral("TB_PDV_ECONF_CANCELAMENTO"), QStringLiteral("UQ_PDV_ECONF_CANCELAMENTO_PED"),
      QStringLiteral("UQ_PDV_ECONF_CANC_ABERTO")},
+    // Two sends of a historic cancellation's event at most: now one more on
+    // each proof that every earlier one never arrived.
+    {QStringLiteral("TB_PDV_CANCEL_HIST_TENT"), QStringLiteral("CK_PDV_CANCEL_HIST_TENT_ENVIO"),
+     QStringLiteral("CK_PDV_CANCEL_HIST_TENT_ENVIOS"), true},
 };
 
-// The replaced constraints the database still has (as a unique constraint
-// of its table) whose replacing unique index already stands on that table.
+// The replaced constraints the database still has (of their kind, on their
+// table) whose replacement already stands on that table.
 std::vector<TRestricaoSubstituida> Substituidas(TTransacao& tx) {
     std::vector<TRestricaoSubstituida> r;
+    const auto restricao = [&tx](const QString& nome, const QString& tabela, const QString& tipo) {
+        return tx
+            .ConsultarRegistro(QStringLiteral("select 1 from RDB$RELATION_CONSTRAINTS where RDB$CONSTRAINT_NAME = :R "
+                                              "and RDB$RELATION_NAME = :T and RDB$CONSTRAINT_TYPE = :K"),
+                               {{QStringLiteral("R"), nome}, {QStringLiteral("T"), tabela}, {QStringLiteral("K"), tipo}})
+            .has_value();
+    };
     for (const TRestricaoSubstituida& s : kRestricoesSubstituidas) {
-        const bool presente =
-            tx.ConsultarRegistro(QStringLiteral("select 1 from RDB$RELATION_CONSTRAINTS where RDB$CONSTRAINT_NAME = :R "
-                                                "and RDB$RELATION_NAME = :T and RDB$CONSTRAINT_TYPE = 'UNIQUE'"),
-                                 {{QStringLiteral("R"), s.Restricao}, {QStringLiteral("T"), s.Tabela}})
-                .has_value();
+        const QString tipo = s.Verificacao ? QStringLiteral("CHECK") : QStringLiteral("UNIQUE");
+        if (!restricao(s.Restricao, s.Tabela, tipo)) continue;
         const bool substituta =
-            presente && tx.ConsultarRegistro(QStringLiteral("select 1 from RDB$INDICES where RDB$INDEX_NAME = :I "
-                                                            "and RDB$RELATION_NAME = :T and RDB$UNIQUE_FLAG = 1 "
-                                                            "and coalesce(RDB$INDEX_INACTIVE, 0) = 0"),
-                                             {{QStringLiteral("I"), s.Indice}, {QStringLiteral("T"), s.Tabela}})
-                            .has_value();
+            s.Verificacao
+                ? restricao(s.Substituta, s.Tabela, tipo)
+                : tx.ConsultarRegistro(QStringLiteral("select 1 from RDB$INDICES where RDB$INDEX_NAME = :I "
+                                                      "and RDB$RELATION_NAME = :T and RDB$UNIQUE_FLAG = 1 "
+                                                      "and coalesce(RDB$INDEX_INACTIVE, 0) = 0"),
+                                       {{QStringLiteral("I"), s.Substituta}, {QStringLiteral("T"), s.Tabela}})
+                      .has_value();
         if (substituta) r.push_back(s);
     }
     return r;
@@ -365,8 +378,9 @@ void RetirarSubstituidas(TConexao& conexao, const std::function<void(const QStri
             TComando(tx, QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT %2").arg(s.Tabela, s.Restricao),
                      TTextoSql::Literal)
                 .Executar();
-            retiradas << QStringLiteral("Retirada restrição %1 de %2, substituída pelo índice %3")
-                             .arg(s.Restricao, s.Tabela, s.Indice);
+            retiradas << (s.Verificacao ? QStringLiteral("Retirada restrição %1 de %2, substituída pela restrição %3")
+                                        : QStringLiteral("Retirada restrição %1 de %2, substituída pelo índice %3"))
+                             .arg(s.Restricao, s.Tabela, s.Substituta);
         }
         tx.Confirmar();
     } catch (const EBancoDados& e) {

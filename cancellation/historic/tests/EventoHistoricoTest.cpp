@@ -199,34 +199,40 @@ TEST_F(EventoHistorico, Recusas) {
               QStringLiteral("Tentativa de envio sem autorizacao correlacionada"));
 }
 
-// The first send dropped before the authority processed it (descartar): a
-// query during its reservation proves nothing; one after it proves the
-// event absent, and the same XML goes out once more.
-TEST_F(EventoHistorico, ReenvioSoDepoisDaProvaDeAusencia) {
+// The first two sends dropped before the authority processed them
+// (descartar): a query during a send's reservation proves nothing; one after
+// it proves the event absent, and the same XML goes out once more, each time
+// (a send cut before it left looks the same, and a cap would leave the sale
+// uncancellable with its NFC-e authorised).
+TEST_F(EventoHistorico, ReenvioACadaProvaDeAusencia) {
     const QString pedido = Pedido(Cupom());
-    FSefaz->Programar(QStringLiteral("evento"), {QStringLiteral("descartar")});
+    FSefaz->Programar(QStringLiteral("evento"), {QStringLiteral("descartar"), QStringLiteral("descartar")});
     const int eventos = Requisicoes("evento");
     TResultadoCancelamentoHistorico r = Processar(pedido);
     EXPECT_EQ(r.Estado, fhEventoPendente);
     EXPECT_TRUE(r.Mensagem.startsWith(QStringLiteral("Evento pendente: CONCLUIDA / DESCONHECIDO. ")))
         << r.Mensagem.toStdString();
     EXPECT_FALSE(r.Tentativa.Erro.isEmpty());
-    for (int i = 0; i < 2; ++i) {
+    for (const int envio : {2, 3}) {
+        SCOPED_TRACE(envio);
+        for (int i = 0; i < 2; ++i) {
+            r = Processar(pedido);
+            EXPECT_EQ(r.Tentativa.Acao, QStringLiteral("CONSULTA"));
+            EXPECT_EQ(r.Estado, fhEventoPendente);
+        }
+        EXPECT_EQ(Requisicoes("evento"), eventos + envio - 1);
+        Envelhecer(QStringLiteral("TB_PDV_CANCEL_HIST_TENT"));
         r = Processar(pedido);
         EXPECT_EQ(r.Tentativa.Acao, QStringLiteral("CONSULTA"));
-        EXPECT_EQ(r.Estado, fhEventoPendente);
+        r = Processar(pedido);
+        EXPECT_EQ(r.Tentativa.Acao, QStringLiteral("ENVIO"));
+        EXPECT_EQ(r.Tentativa.EnvioUnico, envio);
+        EXPECT_EQ(Requisicoes("evento"), eventos + envio);
     }
-    Envelhecer(QStringLiteral("TB_PDV_CANCEL_HIST_TENT"));
-    r = Processar(pedido);
-    EXPECT_EQ(r.Tentativa.Acao, QStringLiteral("CONSULTA"));
-    r = Processar(pedido);
-    EXPECT_EQ(r.Tentativa.Acao, QStringLiteral("ENVIO"));
-    EXPECT_EQ(r.Tentativa.EnvioUnico, 2);
     EXPECT_EQ(r.Estado, fhFiscalConfirmado) << r.Mensagem.toStdString();
-    EXPECT_EQ(Requisicoes("evento"), eventos + 2);
-    // Never a third.
+    // Never another once confirmed.
     EXPECT_EQ(Processar(pedido).Estado, fhFiscalConfirmado);
-    EXPECT_EQ(Requisicoes("evento"), eventos + 2);
+    EXPECT_EQ(Requisicoes("evento"), eventos + 3);
 }
 
 // The first send processed and its answer lost (fechar): the query finds the

@@ -277,6 +277,35 @@ const QString kChave = QStringLiteral("35261212345678000195650010000000011000000
 
 } // namespace
 
+// A terminal installed when a historic cancellation's event went out twice
+// at most keeps, at 2210, that check; the scripts now let it go out again on
+// each proof that no earlier send arrived. The start adds the wider check and
+// then retires the replaced one, logged.
+TEST(CompletarEsquema, BaseDeDoisEnviosHistoricosRetiraAVerificacaoSubstituida) {
+    TBaseEm2210 b;
+    b.Sql(QStringLiteral("alter table TB_PDV_CANCEL_HIST_TENT drop constraint CK_PDV_CANCEL_HIST_TENT_ENVIOS"));
+    b.Sql(QStringLiteral("alter table TB_PDV_CANCEL_HIST_TENT add constraint CK_PDV_CANCEL_HIST_TENT_ENVIO "
+                         "check (ENVIO_UNICO is null or ENVIO_UNICO in (1, 2))"));
+    // A check the shop added by hand is not the completion's to drop.
+    b.Sql(QStringLiteral("alter table TB_PDV_CANCEL_HIST_TENT add constraint CK_LOJA_CANCEL_HIST_VERSAO "
+                         "check (VERSAO >= 1)"));
+
+    ASSERT_EQ(b.Partida(), QString());
+    EXPECT_TRUE(b.Fatais.isEmpty());
+    EXPECT_FALSE(b.Restricao(QStringLiteral("CK_PDV_CANCEL_HIST_TENT_ENVIO")));
+    EXPECT_TRUE(b.Restricao(QStringLiteral("CK_PDV_CANCEL_HIST_TENT_ENVIOS")));
+    EXPECT_TRUE(b.Restricao(QStringLiteral("CK_LOJA_CANCEL_HIST_VERSAO")));
+    EXPECT_EQ(b.Valor(QStringLiteral("select VERSAO_BANCO from TB_CONTROLE")), QStringLiteral("2210"));
+    const QString log = b.LogDoDia();
+    EXPECT_TRUE(log.contains(QStringLiteral("Retirada restrição CK_PDV_CANCEL_HIST_TENT_ENVIO de "
+                                            "TB_PDV_CANCEL_HIST_TENT, substituída pela restrição "
+                                            "CK_PDV_CANCEL_HIST_TENT_ENVIOS")))
+        << log.toStdString();
+    // Started again: nothing left to retire.
+    ASSERT_EQ(b.Partida(), QString());
+    EXPECT_EQ(b.LogDoDia().count(QStringLiteral("Retirada restrição CK_PDV_CANCEL_HIST_TENT_ENVIO ")), 1);
+}
+
 // A terminal installed when a key had one EConf request for good keeps, at
 // 2210, the unique constraints the scripts of that release made; the scripts
 // now keep one open request per key (and one open cancellation per request)

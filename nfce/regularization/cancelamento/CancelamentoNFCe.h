@@ -113,11 +113,6 @@ struct TConfirmacaoCancelamentoNFCe {
     bool RespostaTardia = false;
 };
 
-// Sends of one historic request's event (its journal's table holds two): the
-// first, and one more only when the journal proves the first never reached
-// the authority.
-inline constexpr int EnviosCancelamentoNFCe = 2;
-
 // The request is DESCONHECIDO and its journal (any order) proves every send
 // of its event absent at the authority (PodeReenviarAposAusencia): the same
 // prepared XML may be sent again. No cap: a send journaled and cut before it
