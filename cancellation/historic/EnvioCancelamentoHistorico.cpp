@@ -108,7 +108,7 @@ TTentativaEventoHistorico TEnviosCancelamentoHistoricoFireDAC::Carregar(TUnidade
     const TPedidoCancelamentoHistorico pedido = FPedidos.Carregar(u, t.Pedido);
     const bool envio = t.Acao == Envio;
     const bool acao =
-        envio ? (t.EnvioUnico == 1 || t.EnvioUnico == 2)
+        envio ? t.EnvioUnico >= 1
               : (t.Acao == Consulta && r->Nulo("ENVIO_UNICO") && r->Nulo("ID_CONS_AUT") && r->Nulo("CONS_AUT_HASH"));
     const bool estado = t.Estado == u"RESERVADA" || t.Estado == u"CONCLUIDA" || t.Estado == u"EXPIRADA";
     if (t.PedidoHash != pedido.Hash || t.EventoHash != e.Hash || t.Versao <= 0 || t.XMLPreparado != e.XMLPreparado ||
