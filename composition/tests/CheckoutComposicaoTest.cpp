@@ -38,13 +38,6 @@ namespace {
 
 using Mensagens::Teste::Quando;
 
-QString Valor(TProgramaTeste& t, const QString& sql, BancoDados::TListaParametros parametros = {}) {
-    BancoDados::TConexao c = t.Banco.Conectar();
-    BancoDados::TTransacao tx = c.IniciarTransacao();
-    BancoDados::TResultado r = tx.Consultar(sql, std::move(parametros));
-    return r.Proximo() ? r.Texto(0).trimmed() : QString();
-}
-
 // A modal window nobody answers would hold the test: name it and close it.
 void VigiarJanelas(QTimer& vigia) {
     QObject::connect(&vigia, &QTimer::timeout, [] {

@@ -90,14 +90,6 @@ struct TSenhasNoAmbiente {
     }
 };
 
-QString Valor(const TProgramaTeste& t, const QString& sql, BancoDados::TListaParametros parametros = {}) {
-    BancoDados::TConexao c(t.Banco.Parametros());
-    c.Abrir();
-    BancoDados::TTransacao tx = c.IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
-    BancoDados::TResultado r = tx.Consultar(sql, std::move(parametros));
-    return r.Proximo() ? r.Texto(0).trimmed() : QString();
-}
-
 QString LerArquivo(const QString& caminho) {
     QFile f(caminho);
     return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();

@@ -48,14 +48,6 @@ namespace {
 
 const QString Pedido = QStringLiteral("Encerramento pedido pelo sistema: fechando as janelas do PDV");
 
-QString Valor(const TProgramaTeste& t, const QString& sql) {
-    BancoDados::TConexao c(t.Banco.Parametros());
-    c.Abrir();
-    BancoDados::TTransacao tx = c.IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
-    BancoDados::TResultado r = tx.Consultar(sql);
-    return r.Proximo() ? r.Texto(0).trimmed() : QString();
-}
-
 // The log the program writes while the test runs, in a folder of its own.
 struct TLogDoTeste {
     QString Pasta = NovaPastaTemporaria(QStringLiteral("log-encerramento"));

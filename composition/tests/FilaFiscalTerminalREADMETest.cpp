@@ -48,14 +48,6 @@ using namespace Kestro::Mensagens::Teste;
 
 namespace {
 
-QString Valor(const TProgramaTeste& t, const QString& sql) {
-    BancoDados::TConexao c(t.Banco.Parametros());
-    c.Abrir();
-    BancoDados::TTransacao tx = c.IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
-    BancoDados::TResultado r = tx.Consultar(sql);
-    return r.Proximo() ? r.Texto(0).trimmed() : QString();
-}
-
 void Executar(const TProgramaTeste& t, const QString& sql) {
     BancoDados::TConexao c(t.Banco.Parametros());
     c.Abrir();

@@ -11,6 +11,7 @@
 
 #include "composition/LojaDemonstracao.h"
 #include "composition/ProgramaPDV.h"
+#include "foundation/database/Transacao.h"
 #include "testsupport/database/BancoTeste.h"
 #include "testsupport/database/EsquemaTeste.h"
 #include "testsupport/environment/AmbienteTeste.h"
@@ -69,6 +70,15 @@ struct TProgramaTeste {
         return r;
     }
 };
+
+// The first column of the first row `sql` reads in the program's database, trimmed; empty without a row.
+inline QString Valor(const TProgramaTeste& t, const QString& sql, BancoDados::TListaParametros parametros = {}) {
+    BancoDados::TConexao c(t.Banco.Parametros());
+    c.Abrir();
+    BancoDados::TTransacao tx = c.IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
+    BancoDados::TResultado r = tx.Consultar(sql, std::move(parametros));
+    return r.Proximo() ? r.Texto(0).trimmed() : QString();
+}
 
 // Shows the program's main window and waits (ten seconds at most) for its
 // first show's work; true once it is done.

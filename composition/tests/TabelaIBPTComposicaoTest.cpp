@@ -30,12 +30,6 @@ using Kestro::Mensagens::Teste::AoAbrir;
 
 namespace {
 
-QString Valor(TProgramaTeste& t, const QString& sql) {
-    BancoDados::TConexao c = t.Banco.Conectar();
-    BancoDados::TTransacao tx = c.IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
-    return tx.ConsultarValor(sql).ComoTexto().trimmed();
-}
-
 void Clicar(QWidget* janela, const char* botao) {
     auto* b = janela->findChild<QPushButton*>(QString::fromLatin1(botao));
     ASSERT_NE(b, nullptr) << botao;
