@@ -9,8 +9,9 @@
 //
 // Meanwhile one client polls GET "/api/server/status" every 20 ms and
 // another posts 1-item sales paid in cash (NFC-e authorised by the SEFAZ
-// simulator at once; a 503 for the terminal's taken coupon seconds waited
-// out as its Retry-After says), each on a kept-alive connection opened again when the
+// simulator at once) at the terminal's pace, one per coupon second (a 503
+// for a taken second waited out as its Retry-After says), each on a
+// kept-alive connection opened again when the
 // service ends it (its time counted in the request's). Prints per case the
 // status calls' median, 99th percentile and worst, the sales' median and
 // 99th percentile and the sales' median against the first run without a
@@ -19,6 +20,7 @@
 //
 //   kestro_composition_multidao_rest_benchmark [--segundos N]   (default 10 per case)
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <algorithm>
 #include <atomic>
@@ -84,6 +86,10 @@ TMedida Medir(TProgramaRESTFiscal& p, const QString& prefixo, int segundos) {
             const TRespostaHTTPBruta r = Enviar(c, p.Porta, "POST", "/api/venda", corpo, cabecalhos);
             if (r.Status == 200) {
                 m.Vendas.push_back(float(t.nsecsElapsed()) / 1e6f);
+                // At the terminal's pace, one coupon second each, on the kept-alive connection
+                // (the wait stays under its keep-alive).
+                const qint64 ms = QDateTime::currentMSecsSinceEpoch() % 1000;
+                if (!parar) std::this_thread::sleep_for(std::chrono::milliseconds(1000 - ms + 20));
             } else if (r.Status == 503 && r.Cabecalhos.contains("retry-after")) {
                 // An obedient integrator: the terminal's coupon seconds are taken, it waits as told.
                 ++m.Adiadas;
