@@ -20,7 +20,6 @@
 //
 //   kestro_composition_multidao_rest_benchmark [--segundos N]   (default 10 per case)
 #include <QApplication>
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <algorithm>
 #include <atomic>
@@ -31,6 +30,7 @@
 #include <vector>
 
 #include "composition/tests/ProgramaRESTFiscalTeste.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "testsupport/ClientesHTTP.h"
 #include "webservice/ServidorIntegracao.h"
 
@@ -88,7 +88,7 @@ TMedida Medir(TProgramaRESTFiscal& p, const QString& prefixo, int segundos) {
                 m.Vendas.push_back(float(t.nsecsElapsed()) / 1e6f);
                 // At the terminal's pace, one coupon second each, on the kept-alive connection
                 // (the wait stays under its keep-alive).
-                const qint64 ms = QDateTime::currentMSecsSinceEpoch() % 1000;
+                const qint64 ms = Kestro::Relogio::AgoraMs() % 1000;
                 if (!parar) std::this_thread::sleep_for(std::chrono::milliseconds(1000 - ms + 20));
             } else if (r.Status == 503 && r.Cabecalhos.contains("retry-after")) {
                 // An obedient integrator: the terminal's coupon seconds are taken, it waits as told.

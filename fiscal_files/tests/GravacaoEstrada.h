@@ -10,6 +10,7 @@
 #include "fiscal_files/ExportadorPAFNFCe.h"
 #include "fiscal_files/MenuFiscalPAFNFCe.h"
 #include "foundation/core/ArquivoAtomico.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "nfce/emission/terminal/ConfiguracaoTerminalNFCe.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "testsupport/certificates/CertificadosTeste.h"
@@ -38,7 +39,7 @@ inline bool ExportarArquivoEstrada(const QString& pasta, const QString& nome) {
         p2.UN_MED = QStringLiteral("UN");
     }
     exportador.GerarRegistros(nome);
-    return GravarXMLComplementarPAF(paf, true, exportador.CaminhoArquivo(nome), QDateTime::currentDateTime());
+    return GravarXMLComplementarPAF(paf, true, exportador.CaminhoArquivo(nome), Kestro::Relogio::Agora());
 }
 
 } // namespace Kestro::PDV::Fiscal::Teste
